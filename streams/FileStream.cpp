@@ -1,0 +1,133 @@
+#include "streams/FileStream.h"
+
+#include <stdio.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+FileStream::FileStream(const Str& path) : path(path) {}
+
+FileStream::~FileStream()
+{
+    if (file != nullptr)
+        fclose(file);
+}
+
+Stream* FileStream::Clone() const
+{
+    return new FileStream(path);
+}
+
+bool FileStream::Exists()
+{
+    return FileExists(path);
+}
+
+bool FileStream::AtEnd()
+{
+    return file == nullptr || feof(file) != 0;
+}
+
+bool FileStream::Open(const char* mode)
+{
+    // Opening an open stream would lose its handle.
+    if (file != nullptr)
+        return false;
+    file = fopen(path.CStr(), mode);
+    return file != nullptr;
+}
+
+bool FileStream::Close()
+{
+    if (file == nullptr)
+        return false;
+    bool ok = fclose(file) == 0;
+    file = nullptr;
+    return ok;
+}
+
+int FileStream::Read(void* buf, int n)
+{
+    if (file == nullptr || n <= 0)
+        return 0;
+    return static_cast<int>(fread(buf, 1, static_cast<size_t>(n), file));
+}
+
+int FileStream::Write(const void* buf, int n)
+{
+    if (file == nullptr || n <= 0)
+        return 0;
+    return static_cast<int>(fwrite(buf, 1, static_cast<size_t>(n), file));
+}
+
+bool FileStream::SetLength(int n)
+{
+    if (file == nullptr || n < 0)
+        return false;
+    // Buffered bytes must reach the file before its length changes under them.
+    if (fflush(file) != 0)
+        return false;
+#if defined(_WIN32)
+    return _chsize(_fileno(file), n) == 0;
+#else
+    return ftruncate(fileno(file), n) == 0;
+#endif
+}
+
+int FileStream::Length()
+{
+    if (file == nullptr)
+        return -1;
+    long here = ftell(file);
+    if (here < 0 || fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long end = ftell(file);
+    fseek(file, here, SEEK_SET);
+    return static_cast<int>(end);
+}
+
+int FileStream::Tell()
+{
+    if (file == nullptr)
+        return -1;
+    return static_cast<int>(ftell(file));
+}
+
+bool FileStream::SeekRelative(int delta)
+{
+    return file != nullptr && fseek(file, delta, SEEK_CUR) == 0;
+}
+
+bool FileStream::Seek(int pos)
+{
+    return file != nullptr && fseek(file, pos, SEEK_SET) == 0;
+}
+
+bool FileStream::SeekFromEnd(int n)
+{
+    return file != nullptr && fseek(file, -static_cast<long>(n), SEEK_END) == 0;
+}
+
+bool FileExists(const Str& path)
+{
+    if (path.IsEmpty())
+        return false;
+    FILE* f = fopen(path.CStr(), "rb");
+    if (f == nullptr)
+        return false;
+    fclose(f);
+    return true;
+}
+
+bool RenameFile(const Str& oldPath, const Str& newPath)
+{
+    return rename(oldPath.CStr(), newPath.CStr()) == 0;
+}
+
+bool RemoveFile(const Str& path)
+{
+    return remove(path.CStr()) == 0;
+}

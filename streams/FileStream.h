@@ -1,0 +1,46 @@
+#pragma once
+
+#include <stdio.h>
+
+#include "streams/Stream.h"
+
+// A stream on a disk file through the C library's buffered files, always in
+// binary mode. AtEnd follows the C end-of-file indicator: it turns true only
+// after a read has tried to go past the last byte.
+class FileStream : public Stream {
+public:
+    explicit FileStream(const Str& path);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    Stream* Clone() const override;
+    bool Exists() override;
+    bool AtEnd() override;
+    bool IsOpen() override { return file != nullptr; }
+    bool OpenRead() override { return Open("rb"); }
+    bool OpenReadWrite() override { return Open("r+b"); }
+    bool OpenWrite() override { return Open("wb"); }
+    bool Close() override;
+    int Read(void* buf, int n) override;
+    int Write(const void* buf, int n) override;
+    bool SetLength(int n) override;
+    int Length() override;
+    int Tell() override;
+    bool SeekRelative(int delta) override;
+    bool Seek(int pos) override;
+    bool SeekFromEnd(int n) override;
+
+    const Str& Path() const { return path; }
+
+private:
+    bool Open(const char* mode);
+
+    FILE* file = nullptr;
+    Str path;
+};
+
+// False for an empty path; otherwise whether path opens for binary reading.
+bool FileExists(const Str& path);
+bool RenameFile(const Str& oldPath, const Str& newPath);
+bool RemoveFile(const Str& path);

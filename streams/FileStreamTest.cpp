@@ -1,0 +1,131 @@
+#include "streams/FileStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/TempDir.h"
+
+TEST(FileStream, MissingFile)
+{
+    TempDir dir;
+    FileStream s(Str(dir.File("missing.bin").c_str()));
+    EXPECT_FALSE(s.Exists());
+    EXPECT_FALSE(s.OpenRead());
+    EXPECT_EQ(-1, s.Length());
+    EXPECT_FALSE(s.Close());
+    EXPECT_FALSE(s.OpenReadWrite());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.bin")));
+}
+
+TEST(FileStream, WriteThenReadBack)
+{
+    TempDir dir;
+    Str path(dir.File("data.bin").c_str());
+    FileStream s(path);
+    ASSERT_TRUE(s.OpenWrite());
+    EXPECT_EQ(5, s.Write("hello", 5));
+    EXPECT_EQ(3, s.WriteLine(Str("end")));
+    EXPECT_EQ(0, s.WriteLine(Str("")));
+    EXPECT_TRUE(s.Close());
+    EXPECT_EQ(std::string("helloend\r\n\r\n"), ReadWholeFile(path.CStr()));
+
+    ASSERT_TRUE(s.OpenRead());
+    EXPECT_EQ(12, s.Length());
+    char buf[12];
+    EXPECT_EQ(12, s.Read(buf, 12));
+    // The end-of-file indicator turns on only after a read past the end.
+    EXPECT_FALSE(s.AtEnd());
+    EXPECT_EQ(0, s.Read(buf, 1));
+    EXPECT_TRUE(s.AtEnd());
+    EXPECT_TRUE(s.Close());
+}
+
+TEST(FileStream, OpenWriteTruncatesAndReadWriteKeeps)
+{
+    TempDir dir;
+    std::string path = dir.File("f.bin");
+    WriteWholeFile(path, "0123456789");
+    FileStream s(Str(path.c_str()));
+    ASSERT_TRUE(s.OpenReadWrite());
+    EXPECT_EQ(10, s.Length());
+    EXPECT_TRUE(s.Seek(4));
+    EXPECT_EQ(2, s.Write("ab", 2));
+    EXPECT_TRUE(s.TruncateHere());
+    EXPECT_TRUE(s.Close());
+    EXPECT_EQ("0123ab", ReadWholeFile(path));
+
+    ASSERT_TRUE(s.OpenWrite());
+    EXPECT_EQ(0, s.Length());
+    EXPECT_TRUE(s.Close());
+    EXPECT_EQ("", ReadWholeFile(path));
+}
+
+TEST(FileStream, Seeks)
+{
+    TempDir dir;
+    std::string path = dir.File("f.bin");
+    WriteWholeFile(path, "0123456789");
+    FileStream s(Str(path.c_str()));
+    ASSERT_TRUE(s.OpenRead());
+    EXPECT_TRUE(s.SeekFromEnd(0));
+    EXPECT_EQ(s.Length(), s.Tell());
+    EXPECT_TRUE(s.SeekFromEnd(3));
+    EXPECT_EQ(7, s.Tell());
+    EXPECT_TRUE(s.SeekRelative(-2));
+    char c;
+    EXPECT_EQ(1, s.Read(&c, 1));
+    EXPECT_EQ('5', c);
+    EXPECT_FALSE(s.Seek(-1));
+}
+
+TEST(FileStream, WrongStateFailsCleanly)
+{
+    TempDir dir;
+    std::string path = dir.File("f.bin");
+    WriteWholeFile(path, "abc");
+    FileStream s(Str(path.c_str()));
+    char c;
+    EXPECT_EQ(0, s.Read(&c, 1));
+    EXPECT_EQ(0, s.Write("x", 1));
+    EXPECT_FALSE(s.Seek(0));
+    EXPECT_FALSE(s.SetLength(0));
+    EXPECT_EQ(-1, s.Tell());
+    ASSERT_TRUE(s.OpenRead());
+    EXPECT_FALSE(s.OpenRead());  // no second handle, the first stays usable
+    EXPECT_EQ(1, s.Read(&c, 1));
+    EXPECT_EQ('a', c);
+    EXPECT_EQ(0, s.Read(&c, -5));
+}
+
+TEST(FileStream, CloneIsIndependentAndClosed)
+{
+    TempDir dir;
+    std::string path = dir.File("f.bin");
+    WriteWholeFile(path, "abc");
+    FileStream s(Str(path.c_str()));
+    ASSERT_TRUE(s.OpenRead());
+    std::unique_ptr<Stream> c(s.Clone());
+    EXPECT_FALSE(c->IsOpen());
+    ASSERT_TRUE(c->OpenRead());
+    char x;
+    EXPECT_EQ(1, c->Read(&x, 1));
+    EXPECT_EQ(0, s.Tell());
+}
+
+TEST(FileHelpers, ExistsRenameRemove)
+{
+    TempDir dir;
+    EXPECT_FALSE(FileExists(Str("")));
+    Str a(dir.File("a.txt").c_str());
+    Str b(dir.File("b.txt").c_str());
+    EXPECT_FALSE(FileExists(a));
+    WriteWholeFile(a.CStr(), "x");
+    EXPECT_TRUE(FileExists(a));
+    EXPECT_TRUE(RenameFile(a, b));
+    EXPECT_FALSE(FileExists(a));
+    EXPECT_TRUE(FileExists(b));
+    EXPECT_TRUE(RemoveFile(b));
+    EXPECT_FALSE(FileExists(b));
+    EXPECT_FALSE(RemoveFile(b));
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs a command inside a Wine test environment of its own:
+#   tests/wine/env.sh [--prefix DIR] COMMAND [ARG...]
+# Makes a fresh Wine prefix (no Mono or Gecko prompts, no menu entries leaking
+# to the host, a 1024x768 virtual desktop), starts Xvfb on a free display when
+# there is no display, runs the command with WINEPREFIX and DISPLAY set, and
+# stops what it started. The command's exit status is the script's.
+set -euo pipefail
+
+prefix=""
+if [ "${1:-}" = "--prefix" ]; then
+    prefix=$2
+    shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--prefix DIR] COMMAND [ARG...]" >&2; exit 2; }
+
+owned_prefix=0
+if [ -z "$prefix" ]; then
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/kit-wine.XXXXXX")
+    owned_prefix=1
+fi
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+export WINEARCH=win64
+export WINEPREFIX=$prefix
+
+xvfb_pid=""
+cleanup() {
+    wineserver -k >/dev/null 2>&1 || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+    [ "$owned_prefix" = 1 ] && [ "${KIT_KEEP_PREFIX:-0}" != 1 ] && rm -rf "$prefix"
+    return 0
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 199); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 1 100); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            sleep 0.1
+        done
+        if kill -0 "$xvfb_pid" 2>/dev/null; then
+            export DISPLAY=":$n"
+            break
+        fi
+        xvfb_pid=""
+    done
+    [ -n "${DISPLAY:-}" ] || { echo "env.sh: could not start Xvfb" >&2; exit 1; }
+fi
+
+if [ ! -f "$prefix/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+    # A virtual desktop: windows get title bars in screenshots, and every
+    # process of the prefix shares one desktop and can find the others' windows.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver -w
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
