@@ -1,0 +1,111 @@
+#pragma once
+
+#include <windows.h>
+
+// Move-only owners of the system handles this layer opens. Each closes its
+// handle in its destructor, so every early return releases what was opened.
+
+// An open registry key. The predefined roots (HKEY_LOCAL_MACHINE, ...) are
+// never given to an owner: the caller's root must stay open.
+class RegKey {
+public:
+    RegKey() = default;
+    explicit RegKey(HKEY key) : key(key) {}
+    ~RegKey() { Close(); }
+    RegKey(RegKey&& other) noexcept : key(other.Release()) {}
+    RegKey& operator=(RegKey&& other) noexcept
+    {
+        if (this != &other) {
+            Close();
+            key = other.Release();
+        }
+        return *this;
+    }
+    RegKey(const RegKey&) = delete;
+    RegKey& operator=(const RegKey&) = delete;
+
+    HKEY Get() const { return key; }
+    explicit operator bool() const { return key != nullptr; }
+    HKEY Release()
+    {
+        HKEY k = key;
+        key = nullptr;
+        return k;
+    }
+    void Close()
+    {
+        if (key != nullptr)
+            RegCloseKey(key);
+        key = nullptr;
+    }
+
+private:
+    HKEY key = nullptr;
+};
+
+// A directory search started by FindFirstFileA.
+class FindHandle {
+public:
+    explicit FindHandle(HANDLE handle) : handle(handle) {}
+    ~FindHandle()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            FindClose(handle);
+    }
+    FindHandle(FindHandle&& other) noexcept : handle(other.handle) { other.handle = INVALID_HANDLE_VALUE; }
+    FindHandle& operator=(FindHandle&&) = delete;
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+
+    explicit operator bool() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle;
+};
+
+// A library loaded at run time.
+class LibraryHandle {
+public:
+    explicit LibraryHandle(HMODULE module) : module(module) {}
+    ~LibraryHandle()
+    {
+        if (module != nullptr)
+            FreeLibrary(module);
+    }
+    LibraryHandle(LibraryHandle&& other) noexcept : module(other.module) { other.module = nullptr; }
+    LibraryHandle& operator=(LibraryHandle&&) = delete;
+    LibraryHandle(const LibraryHandle&) = delete;
+    LibraryHandle& operator=(const LibraryHandle&) = delete;
+
+    HMODULE Get() const { return module; }
+    explicit operator bool() const { return module != nullptr; }
+
+private:
+    HMODULE module;
+};
+
+// One reference to a COM interface, released on destruction.
+template <class T>
+class ComRef {
+public:
+    ComRef() = default;
+    ~ComRef()
+    {
+        if (ptr != nullptr)
+            ptr->Release();
+    }
+    ComRef(ComRef&& other) noexcept : ptr(other.ptr) { other.ptr = nullptr; }
+    ComRef& operator=(ComRef&&) = delete;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+
+    T* operator->() const { return ptr; }
+    T* Get() const { return ptr; }
+    explicit operator bool() const { return ptr != nullptr; }
+    // For the out-parameter of CoCreateInstance and QueryInterface; the
+    // owner must be empty.
+    void** OutVoid() { return reinterpret_cast<void**>(&ptr); }
+
+private:
+    T* ptr = nullptr;
+};
