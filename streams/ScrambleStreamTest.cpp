@@ -1,0 +1,79 @@
+#include "streams/ScrambleStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "streams/FileStream.h"
+#include "streams/MemoryStream.h"
+#include "streams/Scramble.h"
+#include "tests/support/TempDir.h"
+
+TEST(Scramble, EveryByteComesBack)
+{
+    int changed = 0;
+    for (int b = 0; b < 256; ++b) {
+        unsigned char c = static_cast<unsigned char>(b);
+        ASSERT_EQ(c, UnscrambleByte(ScrambleByte(c))) << b;
+        changed += ScrambleByte(c) != c;
+    }
+    // A transform that leaves most bytes alone would hide nothing.
+    EXPECT_GT(changed, 240);
+}
+
+TEST(Scramble, IsAPermutation)
+{
+    bool seen[256] = {};
+    for (int b = 0; b < 256; ++b)
+        seen[ScrambleByte(static_cast<unsigned char>(b))] = true;
+    for (bool s : seen)
+        EXPECT_TRUE(s);
+}
+
+TEST(ScrambleStream, WriteScramblesACopyAndReadUndoesIt)
+{
+    TempDir dir;
+    std::string path = dir.File("s.bin");
+    FileStream file(Str(path.c_str()));
+    std::string plain;
+    for (int b = 0; b < 256; ++b)
+        plain += static_cast<char>(b);
+    std::string original = plain;
+    {
+        ScrambleStream s(file);
+        ASSERT_TRUE(s.OpenWrite());
+        EXPECT_EQ(256, s.Write(plain.data(), 256));
+        EXPECT_EQ(256, s.Tell());
+        EXPECT_TRUE(s.Close());
+    }
+    EXPECT_EQ(original, plain);
+    std::string onDisk = ReadWholeFile(path);
+    ASSERT_EQ(256u, onDisk.size());
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(ScrambleByte(static_cast<unsigned char>(b)), static_cast<unsigned char>(onDisk[b]));
+
+    MemoryStream scrambled(onDisk.data(), 256);
+    ScrambleStream reader(scrambled);
+    ASSERT_TRUE(reader.OpenRead());
+    EXPECT_EQ(256, reader.Length());
+    ASSERT_TRUE(reader.Seek(100));
+    char buf[200];
+    ASSERT_EQ(156, reader.Read(buf, 200));
+    EXPECT_EQ(plain.substr(100), std::string(buf, 156));
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(ScrambleStream, DestructorClosesItsClone)
+{
+    TempDir dir;
+    std::string path = dir.File("s.bin");
+    FileStream file(Str(path.c_str()));
+    {
+        ScrambleStream s(file);
+        ASSERT_TRUE(s.OpenWrite());
+        ASSERT_EQ(1, s.Write("x", 1));
+    }
+    // The write reached the disk: the clone was closed, not leaked open.
+    EXPECT_EQ(1u, ReadWholeFile(path).size());
+    EXPECT_FALSE(file.IsOpen());
+}
