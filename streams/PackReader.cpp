@@ -69,6 +69,33 @@ bool PackReader::ReadHeader(Stream& s, PackHeader& header)
     return true;
 }
 
+bool PackReader::LiesInside(const PackEntry& e, int archiveLength)
+{
+    uint64_t end = static_cast<uint64_t>(e.offset) + e.size;
+    return archiveLength >= 0 && end <= static_cast<uint64_t>(archiveLength);
+}
+
+bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries)
+{
+    entries.RemoveAll();
+    ScanStream scan(archive);
+    PackHeader header;
+    if (!scan->OpenRead() || !ReadHeader(*scan, header))
+        return false;
+    if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !scan->Seek(static_cast<int>(header.dirOffset)))
+        return false;
+    int length = scan->Length();
+    unsigned char raw[PackEntrySize];
+    for (int i = 0; i < header.count; ++i) {
+        if (scan->Read(raw, PackEntrySize) != PackEntrySize)
+            return false;
+        PackEntry e = DecodePackEntry(raw);
+        if (LiesInside(e, length))
+            entries.Append(e);
+    }
+    return true;
+}
+
 bool PackReader::NameMatches(const PackEntry& e) const
 {
     return strncmp(e.name, name.CStr(), PackNameSize) == 0;
@@ -91,8 +118,7 @@ PackReader::Scan PackReader::FindMember(Stream& s, const PackHeader& header, boo
         if (!NameMatches(e))
             continue;
         // Data that would lie outside the archive: the entry counts as absent.
-        uint64_t end = static_cast<uint64_t>(e.offset) + e.size;
-        if (length < 0 || end > static_cast<uint64_t>(length))
+        if (!LiesInside(e, length))
             continue;
         found = e;
         if (keepDirectory && i + 1 < header.count && s.Read(raw, PackEntrySize) == PackEntrySize)

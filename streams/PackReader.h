@@ -20,6 +20,12 @@ public:
     PackReader(const PackReader&) = delete;
     PackReader& operator=(const PackReader&) = delete;
 
+    // Reads the directory of archive (a closed stream) into entries, in
+    // archive order, leaving out entries whose data lie outside the archive.
+    // False when the archive cannot be opened, has no valid header, or its
+    // directory is cut short.
+    static bool ListMembers(Stream& archive, DynArray<PackEntry>& entries);
+
     Stream* Clone() const override;
     bool AtEnd() override;
     bool IsOpen() override { return current != nullptr; }
@@ -45,7 +51,8 @@ private:
     enum class Scan { Absent, Found, FoundNotLast, Failed };
 
     PackReader(Stream* ownedArchive, const Str& name);
-    bool ReadHeader(Stream& s, PackHeader& header);
+    static bool ReadHeader(Stream& s, PackHeader& header);
+    static bool LiesInside(const PackEntry& e, int archiveLength);
     Scan FindMember(Stream& s, const PackHeader& header, bool keepDirectory, PackEntry& found);
     bool NameMatches(const PackEntry& e) const;
     bool StartWriting(uint32_t memberStart, int memberSize);
