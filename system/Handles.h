@@ -5,19 +5,28 @@
 // Move-only owners of the system handles this layer opens. Each closes its
 // handle in its destructor, so every early return releases what was opened.
 
-// An open registry key. The predefined roots (HKEY_LOCAL_MACHINE, ...) are
-// never given to an owner: the caller's root must stay open.
+// A registry key. A key opened here is closed on destruction; a borrowed
+// key (one of the predefined roots the caller passed) is never closed, since
+// the caller's root must stay usable.
 class RegKey {
 public:
     RegKey() = default;
-    explicit RegKey(HKEY key) : key(key) {}
+    explicit RegKey(HKEY key) : key(key), owned(true) {}
+    static RegKey Borrow(HKEY root)
+    {
+        RegKey k;
+        k.key = root;
+        return k;
+    }
     ~RegKey() { Close(); }
-    RegKey(RegKey&& other) noexcept : key(other.Release()) {}
+    RegKey(RegKey&& other) noexcept : key(other.key), owned(other.owned) { other.Forget(); }
     RegKey& operator=(RegKey&& other) noexcept
     {
         if (this != &other) {
             Close();
-            key = other.Release();
+            key = other.key;
+            owned = other.owned;
+            other.Forget();
         }
         return *this;
     }
@@ -26,21 +35,22 @@ public:
 
     HKEY Get() const { return key; }
     explicit operator bool() const { return key != nullptr; }
-    HKEY Release()
-    {
-        HKEY k = key;
-        key = nullptr;
-        return k;
-    }
     void Close()
     {
-        if (key != nullptr)
+        if (owned && key != nullptr)
             RegCloseKey(key);
-        key = nullptr;
+        Forget();
     }
 
 private:
+    void Forget()
+    {
+        key = nullptr;
+        owned = false;
+    }
+
     HKEY key = nullptr;
+    bool owned = false;
 };
 
 // A directory search started by FindFirstFileA.
