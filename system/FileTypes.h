@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Str.h"
+
+// The two registrations with the shell that the install writes and the
+// uninstall removes: document file types beneath HKEY_CLASSES_ROOT, and the
+// product's entry in the list of installed software beneath
+// HKEY_LOCAL_MACHINE. Failures of single registry calls are passed over:
+// a registration left half-written stays as far as it got.
+//
+// A file type for extension ext (no dot, letter case kept) is the key
+// ".ext", whose default value names the class "ext_auto_file", and the class
+// key with the description, the optional shell verb and command, and the
+// DefaultIcon. Extensions that are empty or hold "/" or "\" name no single
+// key and are ignored.
+
+// Writes the file type. The verb, its label and the command ("program" "%1")
+// are written only when program is not empty; the verb becomes the default
+// one when defaultVerb is set. The icon is iconFile, or program when iconFile
+// is empty, with iconIndex.
+void RegisterFileType(const Str& extension, const Str& description, const Str& program, const Str& iconFile,
+                      int iconIndex, const Str& verb, const Str& verbLabel, bool defaultVerb);
+
+// Removes the class key with all beneath it, and the extension key with all
+// beneath it while its default value still names that class. An extension
+// that another program has taken over since, or one that was never ours
+// ("exe", "txt"), keeps its association.
+void UnregisterFileType(const Str& extension);
+
+// The entry Uninstall\productName with its values DisplayName and
+// UninstallString. Product names that are empty or hold "/" or "\" are
+// ignored, as extensions are.
+void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand);
+
+// Deletes the entry's two values; the key goes once both are gone, and the
+// keys above only while they become empty.
+void UnregisterUninstallEntry(const Str& productName);
+
+// The class name of an extension's file type: ext + "_auto_file".
+Str FileTypeClassName(const Str& extension);

@@ -1,0 +1,270 @@
+#include "system/FileTypes.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "system/Registry.h"
+
+namespace {
+
+const char* const UninstallPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+bool KeyExists(HKEY root, const std::string& sub)
+{
+    HKEY k;
+    if (RegOpenKeyExA(root, sub.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+// The text of a value read straight from the system, or "<missing>".
+std::string Value(HKEY root, const std::string& sub, const char* name = nullptr)
+{
+    char data[1024];
+    DWORD size = sizeof data;
+    if (RegGetValueA(root, sub.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS)
+        return "<missing>";
+    return data;
+}
+
+void SetValue(HKEY root, const std::string& sub, const char* name, const std::string& text)
+{
+    ASSERT_EQ(RegSetKeyValueA(root, sub.c_str(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+}
+
+// Keys that the test will create: each must be absent at the start, and is
+// deleted with all beneath it at the end, so the prefix is left as found.
+class OwnedKeys {
+public:
+    OwnedKeys(HKEY root, std::vector<std::string> names) : root(root), names(std::move(names))
+    {
+        for (const std::string& n : this->names)
+            EXPECT_FALSE(KeyExists(root, n)) << n << " is there before the test";
+    }
+    ~OwnedKeys()
+    {
+        for (const std::string& n : names)
+            RegDeleteTreeA(root, n.c_str()), RegDeleteKeyA(root, n.c_str());
+    }
+    OwnedKeys(const OwnedKeys&) = delete;
+    OwnedKeys& operator=(const OwnedKeys&) = delete;
+
+private:
+    HKEY root;
+    std::vector<std::string> names;
+};
+
+}  // namespace
+
+TEST(RegisterFileType, WritesTheEditorsDatabaseTypeAsTheInstallDoes)
+{
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {".EDI", "EDI_auto_file"});
+    const char* editor = "C:\\Program Files\\Quorvex\\Editor.exe";
+    RegisterFileType("EDI", "Quorvex database", editor, "", 0, "open", "&Open", true);
+
+    struct Expected {
+        const char* key;
+        std::string value;
+    };
+    const Expected expected[] = {
+        {".EDI", "EDI_auto_file"},
+        {"EDI_auto_file", "Quorvex database"},
+        {"EDI_auto_file\\shell", "open"},
+        {"EDI_auto_file\\shell\\open", "&Open"},
+        {"EDI_auto_file\\shell\\open\\command", "\"C:\\Program Files\\Quorvex\\Editor.exe\" \"%1\""},
+        {"EDI_auto_file\\DefaultIcon", "C:\\Program Files\\Quorvex\\Editor.exe,0"},
+    };
+    for (const Expected& e : expected)
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, e.key), e.value) << e.key;
+
+    UnregisterFileType("EDI");
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".EDI"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "EDI_auto_file"));
+}
+
+TEST(RegisterFileType, WritesOnlyWhatItsArgumentsAskFor)
+{
+    struct Case {
+        const char* extension;
+        const char* program;
+        const char* iconFile;
+        int iconIndex;
+        bool defaultVerb;
+        const char* icon;         // expected DefaultIcon
+        const char* shell;        // expected default of shell, "<missing>" for none
+        const char* command;      // expected command, "<missing>" for none
+    };
+    const Case cases[] = {
+        {"QZA", "", "C:\\Q\\Icons.dll", 2, true, "C:\\Q\\Icons.dll,2", "<missing>", "<missing>"},
+        {"QZB", "C:\\Q\\Ed.exe", "", 3, true, "C:\\Q\\Ed.exe,3", "view", "\"C:\\Q\\Ed.exe\" \"%1\""},
+        {"QZC", "C:\\Q\\Ed.exe", "C:\\Q\\Other.ico", 1, false, "C:\\Q\\Other.ico,1", "<missing>",
+         "\"C:\\Q\\Ed.exe\" \"%1\""},
+        {"qzd", "", "", 5, true, ",5", "<missing>", "<missing>"},
+    };
+    for (const Case& c : cases) {
+        std::string ext = c.extension;
+        std::string cls = ext + "_auto_file";
+        OwnedKeys keys(HKEY_CLASSES_ROOT, {"." + ext, cls});
+        RegisterFileType(c.extension, "Described", c.program, c.iconFile, c.iconIndex, "view", "&View",
+                         c.defaultVerb);
+
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "." + ext), cls) << ext;
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, cls), "Described") << ext;
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, cls + "\\DefaultIcon"), c.icon) << ext;
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, cls + "\\shell"), c.shell) << ext;
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, cls + "\\shell\\view\\command"), c.command) << ext;
+        if (*c.program == 0) {
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, cls + "\\shell")) << ext;
+        } else {
+            EXPECT_EQ(Value(HKEY_CLASSES_ROOT, cls + "\\shell\\view"), "&View") << ext;
+        }
+    }
+}
+
+TEST(RegisterFileType, KeepsTheExtensionsLetterCaseInTheClassName)
+{
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {".qzlower", "qzlower_auto_file"});
+    RegisterFileType("qzlower", "d", "", "", 0, "open", "&Open", true);
+
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".qzlower"), "qzlower_auto_file");
+    // The stored key name keeps its case even though lookups ignore it.
+    HKEY classes = HKEY_CLASSES_ROOT;
+    char name[256];
+    bool found = false;
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(classes, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (std::string(name) == "qzlower_auto_file")
+            found = true;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(FileTypeClassName("abc").CompareNoCase("abc_auto_file"), 0);
+    EXPECT_STREQ(FileTypeClassName("abc").CStr(), "abc_auto_file");
+}
+
+TEST(RegisterFileType, OverwritesOnASecondRegistrationAndUnregisteringRemovesAllBeneath)
+{
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {".QZR", "QZR_auto_file"});
+    RegisterFileType("QZR", "First", "C:\\Q\\One.exe", "", 0, "open", "&Open", true);
+    RegisterFileType("QZR", "Second", "C:\\Q\\Two.exe", "", 4, "open", "&Open", true);
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZR_auto_file"), "Second");
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZR_auto_file\\shell\\open\\command"), "\"C:\\Q\\Two.exe\" \"%1\"");
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZR_auto_file\\DefaultIcon"), "C:\\Q\\Two.exe,4");
+
+    // What the shell may add beneath both keys goes with them.
+    SetValue(HKEY_CLASSES_ROOT, ".QZR\\ShellNew", "NullFile", "");
+    SetValue(HKEY_CLASSES_ROOT, "QZR_auto_file\\shell\\print\\command", nullptr, "x");
+
+    UnregisterFileType("qzr");  // key names compare without case
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".QZR"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZR_auto_file"));
+}
+
+TEST(UnregisterFileType, LeavesAnExtensionThatAnotherProgramTookOver)
+{
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {".QZT", "QZT_auto_file"});
+    RegisterFileType("QZT", "Ours", "C:\\Q\\Ed.exe", "", 0, "open", "&Open", true);
+    SetValue(HKEY_CLASSES_ROOT, ".QZT", nullptr, "OtherVendor.Document");
+    SetValue(HKEY_CLASSES_ROOT, ".QZT\\OpenWithProgids", "OtherVendor.Document", "");
+
+    UnregisterFileType("QZT");
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".QZT"), "OtherVendor.Document");
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".QZT\\OpenWithProgids"));
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZT_auto_file"));
+}
+
+TEST(UnregisterFileType, NeverTouchesTheSystemsOwnAssociations)
+{
+    // Wine's prefix associates .ini, .inf and .lnk; .exe and .txt are given
+    // the classic association for the test when the prefix lacks them.
+    struct Association {
+        const char* extension;
+        const char* systemClass;
+    };
+    const Association made[] = {{"exe", "exefile"}, {"txt", "txtfile"}};
+    std::vector<std::string> missing;
+    for (const Association& a : made)
+        if (!KeyExists(HKEY_CLASSES_ROOT, std::string(".") + a.extension))
+            missing.push_back(std::string(".") + a.extension);
+    OwnedKeys keys(HKEY_CLASSES_ROOT, missing);
+    for (const Association& a : made)
+        if (!KeyExists(HKEY_CLASSES_ROOT, std::string(".") + a.extension))
+            SetValue(HKEY_CLASSES_ROOT, std::string(".") + a.extension, nullptr, a.systemClass);
+
+    const char* extensions[] = {"exe", "txt", "EXE", "ini", "inf", "lnk"};
+    for (const char* ext : extensions) {
+        std::string dotKey = std::string(".") + ext;
+        std::string before = Value(HKEY_CLASSES_ROOT, dotKey);
+        ASSERT_NE(before, "<missing>") << ext;
+        UnregisterFileType(ext);
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, dotKey), before) << ext;
+    }
+}
+
+TEST(UnregisterFileType, IgnoresExtensionsThatAreNoSingleKeyName)
+{
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {"QZNest", "._auto_file"});
+    SetValue(HKEY_CLASSES_ROOT, "QZNest\\x_auto_file", nullptr, "someone else's");
+    SetValue(HKEY_CLASSES_ROOT, "._auto_file", nullptr, "_auto_file");
+
+    UnregisterFileType("QZNest\\x");
+    UnregisterFileType("QZNest/x");
+    UnregisterFileType("");
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZNest\\x_auto_file"), "someone else's");
+    EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "._auto_file"), "_auto_file");
+
+    RegisterFileType("QZNest\\y", "d", "", "", 0, "open", "&Open", true);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZNest\\y_auto_file"));
+}
+
+TEST(UninstallEntry, IsWrittenAsTheInstallDoesAndRemovedWithItsKey)
+{
+    std::string entry = std::string(UninstallPath) + "\\Quorvex";
+    std::string sibling = std::string(UninstallPath) + "\\QuorvexKitTestSibling";
+    OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry, sibling});
+    SetValue(HKEY_LOCAL_MACHINE, sibling, "DisplayName", "Another product");
+
+    RegisterUninstallEntry("Quorvex", "Quorvex", "C:\\Program Files\\Quorvex\\Uninstall.exe");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "Quorvex");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "UninstallString"), "C:\\Program Files\\Quorvex\\Uninstall.exe");
+
+    UnregisterUninstallEntry("Quorvex");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, sibling, "DisplayName"), "Another product");
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
+}
+
+TEST(UninstallEntry, WithOnlyOneValueLeftIsStillRemoved)
+{
+    const char* remaining[] = {"DisplayName", "UninstallString"};
+    for (const char* value : remaining) {
+        std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestHalf";
+        std::string sibling = std::string(UninstallPath) + "\\QuorvexKitTestSibling";
+        OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry, sibling});
+        SetValue(HKEY_LOCAL_MACHINE, sibling, "DisplayName", "Another product");
+        SetValue(HKEY_LOCAL_MACHINE, entry, value, "x");
+
+        UnregisterUninstallEntry("QuorvexKitTestHalf");
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry)) << value;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, sibling)) << value;
+    }
+}
+
+TEST(UninstallEntry, KeepsAnEntryThatHoldsMoreThanOurValues)
+{
+    std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestMore";
+    OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry});
+    RegisterUninstallEntry("QuorvexKitTestMore", "More", "C:\\Q\\Uninstall.exe");
+    SetValue(HKEY_LOCAL_MACHINE, entry, "DisplayIcon", "C:\\Q\\Q.exe,0");
+
+    UnregisterUninstallEntry("QuorvexKitTestMore");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "<missing>");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "UninstallString"), "<missing>");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayIcon"), "C:\\Q\\Q.exe,0");
+}
