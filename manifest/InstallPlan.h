@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/DynArray.h"
+#include "core/Str.h"
+#include "streams/Stream.h"
+
+// The install manifest and the installation log share one line grammar:
+//
+//   FILE=path[,packed]
+//   LINK=name[,pif[,desktop[,target[,arguments[,icon[,iconIndex]]]]]]
+//   KEY=value name (commas included)
+//   EXT=extension[,description[,opener[,iconFile[,iconIndex]]]]
+//
+// A line ends at LF (a CR before it is dropped); lines longer than 2,047
+// bytes are read in pieces. Empty lines, lines whose first byte is ";", lines
+// without "=" and lines whose keyword (the exact, case-sensitive text before
+// the first "=") is none of the four are skipped. Values split at every ","
+// without trimming; a field missing at the end takes its default.
+
+// The seven size groups; the first six are also the indexes of the
+// component choices.
+enum Component {
+    Engine,
+    Editor,
+    MediaFiles,
+    ExampleDatabase,
+    RealTimeClip,
+    MpegClip,
+    Common,
+};
+constexpr int ComponentCount = 7;
+
+struct FileEntry {
+    // Relative path with backslashes: below the setup directory, below the
+    // install directory, and the member name in Setup.pak.
+    Str path;
+    // 0: plain file next to Setup; non-zero: member of Setup.pak.
+    int packed = 0;
+};
+
+struct LinkEntry {
+    Str name;  // shortcut file name without extension
+    bool pif = false;
+    bool desktop = false;  // desktop instead of the Start Menu folder
+    Str target;  // relative to the install directory
+    Str arguments;  // "%s" stands for the install directory
+    Str icon;  // relative to the install directory; empty: the target
+    int iconIndex = 0;
+};
+
+// The name of a value under the product's registry key.
+using KeyEntry = Str;
+
+struct ExtEntry {
+    Str extension;  // without the dot
+    Str description;
+    Str opener;  // empty: the type gets no open command
+    Str iconFile;
+    int iconIndex = 0;
+};
+
+class InstallPlan {
+public:
+    // Opens source (a constructed, closed stream), reads it to its end, adds
+    // its records to the plan and closes it. While reading FILE lines it
+    // measures each source below setupDir (the directory holding Setup,
+    // without a trailing backslash): plain files by their length, packed ones
+    // by their stored size in setupDir\Setup.pak; a file that cannot be
+    // measured counts 0 bytes. Afterwards "MIDI mappings" is appended to
+    // directories, the size of setupDir\Setup.exe (when there is one) is
+    // added to Common, and componentSizes turn from bytes into megabytes.
+    //
+    // False only when source cannot be opened; the plan is then unchanged.
+    // A source that stops giving bytes before its end (a read error) ends the
+    // reading as if the end had come.
+    bool Parse(Stream& source, const Str& setupDir);
+
+    // Relative directories to create below the install directory, in
+    // first-seen order, none two equal ignoring case, then "MIDI mappings".
+    DynArray<Str> directories;
+    DynArray<FileEntry> files;
+    DynArray<LinkEntry> links;
+    DynArray<KeyEntry> keys;
+    DynArray<ExtEntry> extensions;
+    // Indexed by Component; megabytes after Parse.
+    float componentSizes[ComponentCount] = {};
+
+private:
+    void AddFile(Str& value, const Str& setupDir);
+    void AddLink(Str& value);
+    void AddExtension(Str& value);
+    void AddDirectoryOf(const Str& path);
+};
+
+// The size group of a manifest path: the first of these that holds, with
+// equality case-sensitive and prefixes compared ignoring case: "QUORVEX.EXE"
+// Engine; "Editor.exe" Editor; prefix "Test" Editor; "Database\QUORVEX.DMO"
+// RealTimeClip; "QUORVEX.MPG" MpegClip; prefix "Samples" MediaFiles; prefix
+// "Database" ExampleDatabase; anything else Common.
+Component ComponentOfPath(const Str& path);
+
+// The directory part of a path: the text before its last backslash, or up to
+// and including its first colon when it has no backslash, with trailing
+// backslashes removed; empty when it has neither.
+Str DirectoryOfPath(const Str& path);
+
+// The number at the start of a field: blanks, an optional sign and decimal
+// digits; 0 when there are none. Values beyond the 32-bit range saturate.
+int FieldNumber(const char* field);

@@ -1,0 +1,254 @@
+#include "manifest/InstallPlan.h"
+
+#include <gtest/gtest.h>
+
+#include <limits.h>
+#include <string>
+
+#include "manifest/HostPath.h"
+#include "streams/FileStream.h"
+#include "streams/MemoryStream.h"
+
+namespace {
+
+// No file is found below it, so every source measures 0 bytes.
+const Str noSetupDir("no-such-setup-directory");
+
+std::string Join(const std::string& a, const std::string& b)
+{
+    return a.empty() ? b : a + " | " + b;
+}
+
+std::string FilesOf(const InstallPlan& plan)
+{
+    std::string out;
+    for (int i = 0; i < plan.files.Count(); ++i)
+        out = Join(out, std::string(plan.files[i].path.CStr()) + ":" + std::to_string(plan.files[i].packed));
+    return out;
+}
+
+std::string LinksOf(const InstallPlan& plan)
+{
+    std::string out;
+    for (int i = 0; i < plan.links.Count(); ++i) {
+        const LinkEntry& l = plan.links[i];
+        out = Join(out, std::string(l.name.CStr()) + ":" + (l.pif ? "1" : "0") + ":" + (l.desktop ? "1" : "0") + ":" +
+                            l.target.CStr() + ":" + l.arguments.CStr() + ":" + l.icon.CStr() + ":" +
+                            std::to_string(l.iconIndex));
+    }
+    return out;
+}
+
+std::string KeysOf(const InstallPlan& plan)
+{
+    std::string out;
+    for (int i = 0; i < plan.keys.Count(); ++i)
+        out = Join(out, plan.keys[i].CStr());
+    return out;
+}
+
+std::string ExtensionsOf(const InstallPlan& plan)
+{
+    std::string out;
+    for (int i = 0; i < plan.extensions.Count(); ++i) {
+        const ExtEntry& e = plan.extensions[i];
+        out = Join(out, std::string(e.extension.CStr()) + ":" + e.description.CStr() + ":" + e.opener.CStr() + ":" +
+                            e.iconFile.CStr() + ":" + std::to_string(e.iconIndex));
+    }
+    return out;
+}
+
+std::string DirectoriesOf(const InstallPlan& plan)
+{
+    std::string out;
+    for (int i = 0; i < plan.directories.Count(); ++i)
+        out = Join(out, plan.directories[i].CStr());
+    return out;
+}
+
+struct GrammarCase {
+    const char* name;
+    std::string text;
+    const char* files;
+    const char* links;
+    const char* keys;
+    const char* extensions;
+    const char* directories;
+};
+
+const std::string longLine = "KEY=" + std::string(2043, 'a') + "KEY=" + std::string(949, 'b');
+const std::string longKeys = std::string(2043, 'a') + " | " + std::string(949, 'b');
+
+const GrammarCase grammarCases[] = {
+    {"KeywordsAreExactAndCaseSensitive", "file=A.TXT\nFILE =B.TXT\n FILE=C.TXT\nFiLe=D.TXT\nFILE=E.TXT\n", "E.TXT:0", "",
+     "", "", "MIDI mappings"},
+    {"ValueKeepsASecondEquals", "FILE=A=B\n", "A=B:0", "", "", "", "MIDI mappings"},
+    {"CommentOnlyByTheFirstByte", ";FILE=A\nX;FILE=B\n; KEY=C\nKEY=D;E\n", "", "", "D;E", "", "MIDI mappings"},
+    {"UnknownKeywordsAndLinesWithoutEqualsAreSkipped", "FILES=A\nFILE\nKEY\nREG=X\n\n\nKEY=K\n", "", "", "K", "",
+     "MIDI mappings"},
+    {"ExtensionDefaults", "EXT=XYZ\n", "", "", "", "XYZ:XYZ File:::0", "MIDI mappings"},
+    {"ExtensionEmptyDescriptionStaysEmptyAndIconCopiesOpener", "EXT=XYZ,,P.EXE\n", "", "", "", "XYZ::P.EXE:P.EXE:0",
+     "MIDI mappings"},
+    {"ExtensionEmptyIconFileStaysEmpty", "EXT=ALZ,WJZ animation,,Uninstall.exe,6\nEXT=Q,D,O.EXE,,2\n", "", "", "",
+     "ALZ:WJZ animation::Uninstall.exe:6 | Q:D:O.EXE::2", "MIDI mappings"},
+    {"LinkWithDesktopFlagOnly", "LINK=N,,1\n", "", "N:0:1::::0", "", "", "MIDI mappings"},
+    {"LinkWithAllFields", "LINK=Real Time Video,1,0,QUORVEX.EXE,-play Database\\Database.kyb,ICON.ICO,3,extra\n", "",
+     "Real Time Video:1:0:QUORVEX.EXE:-play Database\\Database.kyb:ICON.ICO:3", "", "", "MIDI mappings"},
+    {"KeyKeepsItsCommas", "KEY=A,B\nKEY=\n", "", "", "A,B | ", "", "MIDI mappings"},
+    {"NumbersAreDecimalPrefixes",
+     "FILE=A, 7\nFILE=B,-3\nFILE=C,x\nFILE=D,12abc\nFILE=E,+4\nFILE=F,99999999999\nFILE=G,-99999999999\nFILE=H,,9\n",
+     "A:7 | B:-3 | C:0 | D:12 | E:4 | F:2147483647 | G:-2147483648 | H:0", "", "", "", "MIDI mappings"},
+    {"FieldsAreNotTrimmed", "FILE= A.TXT ,1\nEXT= E , D \n", " A.TXT :1", "", "", " E : D :::0", "MIDI mappings"},
+    {"CrLfAndLoneCr", "FILE=A\r\nFILE=B\rC\r\nKEY=K", "A:0 | B\rC:0", "", "K", "", "MIDI mappings"},
+    {"LongLineIsReadInTwoPieces", longLine + "\n", "", "", longKeys.c_str(), "", "MIDI mappings"},
+    {"EmptySource", "", "", "", "", "", "MIDI mappings"},
+    {"OnlyTheImmediateParentIsRecorded", "FILE=Test\\Images\\DAMIER.BMP\nFILE=Test\\A.TXT\nFILE=ROOT.TXT\n",
+     "Test\\Images\\DAMIER.BMP:0 | Test\\A.TXT:0 | ROOT.TXT:0", "", "", "", "Test\\Images | Test | MIDI mappings"},
+    {"DirectoriesOnceIgnoringCaseAsFirstSpelled", "FILE=Test\\Images\\A.BMP\nFILE=TEST\\IMAGES\\B.BMP\nFILE=test\\images\\C\n",
+     "Test\\Images\\A.BMP:0 | TEST\\IMAGES\\B.BMP:0 | test\\images\\C:0", "", "", "", "Test\\Images | MIDI mappings"},
+    {"DirectoryRules", "FILE=C:b.txt\nFILE=\\ROOT.TXT\nFILE=A\\\\B.TXT\nFILE=D\\E\\\nFILE=\nFILE=,1\n",
+     "C:b.txt:0 | \\ROOT.TXT:0 | A\\\\B.TXT:0 | D\\E\\:0 | :0 | :1", "", "", "", "C: | A | D\\E | MIDI mappings"},
+    {"LogReadBack",
+     "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n"
+     "FILE=QUORVEX.EXE\r\nFILE=Test\\Images\\DAMIER.BMP\r\nFILE=MIDI mappings\\foo.qmm\r\n"
+     "KEY=PATH\r\nKEY=MENU\r\nEXT=EDI\r\nEXT=ALZ\r\nLINK=Quorvex Editor,0,0\r\nLINK=Quorvex,0,1\r\n",
+     "QUORVEX.EXE:0 | Test\\Images\\DAMIER.BMP:0 | MIDI mappings\\foo.qmm:0",
+     "Quorvex Editor:0:0::::0 | Quorvex:0:1::::0", "PATH | MENU", "EDI:EDI File:::0 | ALZ:ALZ File:::0",
+     "Test\\Images | MIDI mappings | MIDI mappings"},
+};
+
+class Grammar : public testing::TestWithParam<GrammarCase> {};
+
+TEST_P(Grammar, GivesThePlan)
+{
+    const GrammarCase& c = GetParam();
+    MemoryStream source(c.text.data(), static_cast<int>(c.text.size()));
+    InstallPlan plan;
+    ASSERT_TRUE(plan.Parse(source, noSetupDir));
+    EXPECT_FALSE(source.IsOpen());
+    EXPECT_EQ(FilesOf(plan), c.files);
+    EXPECT_EQ(LinksOf(plan), c.links);
+    EXPECT_EQ(KeysOf(plan), c.keys);
+    EXPECT_EQ(ExtensionsOf(plan), c.extensions);
+    EXPECT_EQ(DirectoriesOf(plan), c.directories);
+    for (float size : plan.componentSizes)
+        EXPECT_EQ(size, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, Grammar, testing::ValuesIn(grammarCases),
+                         [](const testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
+
+TEST(Manifest, SourceThatCannotBeOpenedLeavesThePlanEmpty)
+{
+    FileStream missing(HostPath("no-such-directory\\Uninstall.log"));
+    InstallPlan plan;
+    EXPECT_FALSE(plan.Parse(missing, noSetupDir));
+    EXPECT_EQ(plan.directories.Count(), 0);
+    EXPECT_EQ(plan.files.Count(), 0);
+    EXPECT_EQ(plan.keys.Count(), 0);
+
+    // An open stream cannot be opened again: the plan stays as it was.
+    const char text[] = "FILE=A\n";
+    MemoryStream open(text, 7);
+    ASSERT_TRUE(open.OpenRead());
+    EXPECT_FALSE(plan.Parse(open, noSetupDir));
+    EXPECT_EQ(plan.files.Count(), 0);
+    EXPECT_EQ(plan.directories.Count(), 0);
+}
+
+// A memory stream whose reads fail for good after a number of bytes, short
+// of its end, as a damaged disc does.
+class FailingStream : public MemoryStream {
+public:
+    FailingStream(const char* text, int size, int goodBytes) : MemoryStream(text, size), goodBytes(goodBytes) {}
+    Stream* Clone() const override { return new FailingStream(*this); }
+    int Read(void* buf, int n) override
+    {
+        if (pos + n > goodBytes)
+            n = goodBytes - pos;
+        return n > 0 ? MemoryStream::Read(buf, n) : 0;
+    }
+
+private:
+    int goodBytes;
+};
+
+TEST(Manifest, ReadErrorEndsTheReadingInsteadOfLoopingForever)
+{
+    const std::string text = "KEY=A\nKEY=B\nKEY=C\n";
+    FailingStream source(text.data(), static_cast<int>(text.size()), 14);
+    InstallPlan plan;
+    EXPECT_TRUE(plan.Parse(source, noSetupDir));
+    EXPECT_EQ(KeysOf(plan), "A | B");
+    EXPECT_EQ(DirectoriesOf(plan), "MIDI mappings");
+}
+
+TEST(Manifest, ComponentOfPath)
+{
+    struct Case {
+        const char* path;
+        Component component;
+    } cases[] = {
+        {"QUORVEX.EXE", Engine},
+        {"quorvex.exe", Common},
+        {"Editor.exe", Editor},
+        {"EDITOR.EXE", Common},
+        {"Test\\Images\\DAMIER.BMP", Editor},
+        {"TEST.TXT", Editor},
+        {"testing.dat", Editor},
+        {"Tes", Common},
+        {"Database\\QUORVEX.DMO", RealTimeClip},
+        {"database\\quorvex.dmo", ExampleDatabase},
+        {"Database\\Database.kyb", ExampleDatabase},
+        {"DATABASES.TXT", ExampleDatabase},
+        {"QUORVEX.MPG", MpegClip},
+        {"Samples\\QUORVEX.MPG", MediaFiles},
+        {"SAMPLES\\Sounds\\A.WAV", MediaFiles},
+        {"Sample.txt", Common},
+        {"QUORVEX.HTM", Common},
+        {"", Common},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComponentOfPath(c.path), c.component) << c.path;
+}
+
+TEST(Manifest, DirectoryOfPath)
+{
+    struct Case {
+        const char* path;
+        const char* directory;
+    } cases[] = {
+        {"C:\\A\\b.txt", "C:\\A"}, {"C:\\b.txt", "C:"}, {"C:b.txt", "C:"},     {"b.txt", ""},
+        {"C:\\A\\", "C:\\A"},      {"A\\\\\\b", "A"},   {"\\b.txt", ""},       {"A:B\\C:D", "A:B"},
+        {"MIDI mappings\\foo.qmm", "MIDI mappings"},   {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(DirectoryOfPath(c.path).CStr()), c.directory) << c.path;
+}
+
+TEST(Manifest, FieldNumber)
+{
+    struct Case {
+        const char* field;
+        int value;
+    } cases[] = {
+        {"0", 0},           {"1", 1},           {"  42", 42},       {"\t-5x", -5},           {"+3", 3},
+        {"", 0},            {"-", 0},           {"x1", 0},          {"1 2", 1},              {"- 1", 0},
+        {"2147483647", INT_MAX},                {"2147483648", INT_MAX},                     {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},               {"000000000000000000012", 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldNumber(c.field), c.value) << '"' << c.field << '"';
+}
+
+TEST(Manifest, HostPathMapsSeparatorsOnlyOffWindows)
+{
+#if defined(_WIN32)
+    EXPECT_STREQ(HostPath("C:\\Setup\\Test\\A.BMP").CStr(), "C:\\Setup\\Test\\A.BMP");
+#else
+    EXPECT_STREQ(HostPath("/tmp/setup\\Test\\A.BMP").CStr(), "/tmp/setup/Test/A.BMP");
+#endif
+    EXPECT_STREQ(HostPath("A.BMP").CStr(), "A.BMP");
+}
+
+}  // namespace
