@@ -90,6 +90,35 @@ TEST(ModulePaths, NameTheRunningTestProgram)
     EXPECT_TRUE(DirectoryExists(dir));
 }
 
+TEST(ModulePaths, InADriveRootTheDirectoryIsTheDriveAlone)
+{
+    // A copy of this program in the root of C: runs the test above, which
+    // checks that directory, backslash and name give back the full path.
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    const char* copy = "C:\\system_test.exe";
+    ASSERT_FALSE(Exists(copy)) << "a file of that name is already there";
+    ASSERT_TRUE(CopyFileA(self, copy, TRUE));
+
+    std::string command = std::string("\"") + copy + "\" --gtest_filter=ModulePaths.NameTheRunningTestProgram";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    DWORD exitCode = 1;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    DeleteFileA(copy);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(Exists(copy));
+}
+
 TEST(DirectoryExists, TellsDirectoriesFromFilesAndMissingPaths)
 {
     TempDir temp;
