@@ -1,0 +1,195 @@
+#include "win/Dialog.h"
+
+#include "win/App.h"
+
+namespace {
+
+const char* const objectProperty = "KitDialogObject";
+
+}  // namespace
+
+Dialog::Dialog(int templateId, HWND parent) : templateId(templateId), parent(parent) {}
+
+Dialog::~Dialog()
+{
+    // A window outliving its object would call back into freed memory.
+    if (hwnd != nullptr && mode != Mode::Modal)
+        DestroyWindow();
+}
+
+INT_PTR Dialog::DoModal()
+{
+    mode = Mode::Modal;
+    INT_PTR code = DialogBoxParamA(App::Instance(), MAKEINTRESOURCEA(templateId), parent, DialogProc,
+                                   reinterpret_cast<LPARAM>(this));
+    mode = Mode::None;
+    return code;
+}
+
+bool Dialog::CreateModeless()
+{
+    mode = Mode::Modeless;
+    HWND created = CreateDialogParamA(App::Instance(), MAKEINTRESOURCEA(templateId), parent, DialogProc,
+                                      reinterpret_cast<LPARAM>(this));
+    if (created == nullptr)
+        mode = Mode::None;
+    return created != nullptr;
+}
+
+INT_PTR Dialog::RunModalLoop()
+{
+    if (hwnd == nullptr)
+        return -1;
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    bool ownerWasEnabled = owner != nullptr && EnableWindow(owner, FALSE) == 0;
+    mode = Mode::OwnLoop;
+    loopEnded = false;
+    MSG msg;
+    while (!loopEnded) {
+        BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            // Someone asked the program to quit: pass it on to the outer loop.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            endCode = -1;
+            break;
+        }
+        if (got == -1)
+            break;
+        if (!IsDialogMessageA(hwnd, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if (ownerWasEnabled)
+        EnableWindow(owner, TRUE);
+    mode = Mode::Modeless;
+    return endCode;
+}
+
+void Dialog::EndDialog(int code)
+{
+    endCode = code;
+    switch (mode) {
+    case Mode::Modal:
+        ::EndDialog(hwnd, code);
+        break;
+    case Mode::OwnLoop:
+        loopEnded = true;
+        PostMessageA(hwnd, WM_NULL, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Dialog::DestroyWindow()
+{
+    if (hwnd != nullptr)
+        ::DestroyWindow(hwnd);
+}
+
+void Dialog::EnableItem(int id, bool on) const { EnableWindow(Item(id), on ? TRUE : FALSE); }
+
+bool Dialog::IsItemEnabled(int id) const { return IsWindowEnabled(Item(id)) != 0; }
+
+void Dialog::ShowItem(int id, bool on) const { ShowWindow(Item(id), on ? SW_SHOW : SW_HIDE); }
+
+void Dialog::SetItemText(int id, const char* text) const { SetDlgItemTextA(hwnd, id, text); }
+
+Str Dialog::ItemText(int id) const
+{
+    HWND item = Item(id);
+    int n = GetWindowTextLengthA(item);
+    if (n <= 0)
+        return Str();
+    char* buf = new char[n + 1];
+    GetWindowTextA(item, buf, n + 1);
+    Str text(buf);
+    delete[] buf;
+    return text;
+}
+
+void Dialog::CheckItem(int id, bool on) const { CheckDlgButton(hwnd, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+bool Dialog::IsItemChecked(int id) const { return IsDlgButtonChecked(hwnd, id) == BST_CHECKED; }
+
+void Dialog::PostFocus(int id) const
+{
+    PostMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
+}
+
+void Dialog::CenterOnScreen() const
+{
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    int w = r.right - r.left;
+    int h = r.bottom - r.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Dialog::OnCommand(int, int, HWND)
+{
+    return false;
+}
+
+bool Dialog::OnMessage(UINT, WPARAM, LPARAM, INT_PTR&)
+{
+    return false;
+}
+
+void Dialog::RouteCommand(WPARAM wParam, LPARAM lParam)
+{
+    int id = LOWORD(wParam);
+    int code = HIWORD(wParam);
+    HWND control = reinterpret_cast<HWND>(lParam);
+    if (OnCommand(id, code, control))
+        return;
+    if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
+}
+
+INT_PTR Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    INT_PTR result = 0;
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInitDialog() ? TRUE : FALSE;
+    case WM_COMMAND:
+        RouteCommand(wParam, lParam);
+        return TRUE;
+    case WM_CLOSE:
+        // The close box: Cancel, as the Escape key.
+        OnCancel();
+        return TRUE;
+    default:
+        break;
+    }
+    if (!OnMessage(msg, wParam, lParam, result))
+        return FALSE;
+    SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Dialog* self;
+    if (msg == WM_INITDIALOG) {
+        self = reinterpret_cast<Dialog*>(lParam);
+        self->hwnd = hwnd;
+        SetPropA(hwnd, objectProperty, self);
+    } else {
+        self = static_cast<Dialog*>(GetPropA(hwnd, objectProperty));
+    }
+    if (self == nullptr)
+        return FALSE;
+    if (msg == WM_NCDESTROY) {
+        RemovePropA(hwnd, objectProperty);
+        self->hwnd = nullptr;
+        return FALSE;
+    }
+    return self->Dispatch(msg, wParam, lParam);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <windows.h>
+
+#include "core/Str.h"
+
+// Base of every dialog, in the role the framework's dialog class plays. One
+// dialog procedure, here, stores the object in the window at WM_INITDIALOG
+// and routes messages to the virtual OnXxx handlers; nothing else in the
+// programs writes a dialog procedure.
+//
+// A dialog is shown in one of three ways, which differ only in how it ends:
+// - DoModal: the system's modal loop; EndDialog(code) ends it and DoModal
+//   returns the code.
+// - CreateModeless: the window is created and returned to the caller's loop
+//   (a progress dialog pumped by its owner, or a child panel).
+// - RunModalLoop on a window already created modeless: the owner is disabled
+//   and a loop of our own runs until EndDialog(code), whose code it returns.
+class Dialog {
+public:
+    Dialog(int templateId, HWND parent);
+    virtual ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    INT_PTR DoModal();
+    bool CreateModeless();
+    INT_PTR RunModalLoop();
+    // Ends whichever modal loop runs; for a plain modeless dialog it only
+    // records the code.
+    void EndDialog(int code);
+    // Destroys a modeless window; a modal one is ended by EndDialog.
+    void DestroyWindow();
+
+    HWND Handle() const { return hwnd; }
+    int TemplateId() const { return templateId; }
+
+    // Control helpers, by control id.
+    HWND Item(int id) const { return GetDlgItem(hwnd, id); }
+    void EnableItem(int id, bool on) const;
+    bool IsItemEnabled(int id) const;
+    void ShowItem(int id, bool on) const;
+    void SetItemText(int id, const char* text) const;
+    Str ItemText(int id) const;
+    void CheckItem(int id, bool on) const;
+    bool IsItemChecked(int id) const;
+    // Moves the focus to a control once the pending messages are handled,
+    // through the dialog manager, so the default button follows it.
+    void PostFocus(int id) const;
+    void SetTitle(const char* text) const { SetWindowTextA(hwnd, text); }
+    void CenterOnScreen() const;
+
+protected:
+    // Handlers. OnInitDialog returns true to let the system set the focus.
+    virtual bool OnInitDialog() { return true; }
+    // The OK command (also the Enter key on a dialog without a default
+    // button that takes it); the default ends with IDOK.
+    virtual void OnOK() { EndDialog(IDOK); }
+    // The Cancel command, the Escape key and the close box; the default ends
+    // with IDCANCEL.
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // A control's command; true when handled. The default handles nothing.
+    virtual bool OnCommand(int id, int notifyCode, HWND control);
+    // Any other message; true with result set when handled.
+    virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+
+    HWND Parent() const { return parent; }
+
+private:
+    enum class Mode { None, Modal, Modeless, OwnLoop };
+
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    INT_PTR Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    void RouteCommand(WPARAM wParam, LPARAM lParam);
+
+    int templateId;
+    HWND parent;
+    HWND hwnd = nullptr;
+    Mode mode = Mode::None;
+    bool loopEnded = false;
+    INT_PTR endCode = 0;
+};
