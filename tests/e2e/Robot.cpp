@@ -1,0 +1,315 @@
+#include "tests/e2e/Robot.h"
+
+#include <stdlib.h>
+
+#include <memory>
+
+namespace robot {
+
+Process::~Process()
+{
+    Kill();
+}
+
+Process::Process(Process&& other) noexcept : info(other.info)
+{
+    other.info = {};
+}
+
+Process& Process::operator=(Process&& other) noexcept
+{
+    if (this != &other) {
+        Kill();
+        info = other.info;
+        other.info = {};
+    }
+    return *this;
+}
+
+Process Process::Start(const std::string& exe, const std::string& workingDir)
+{
+    Process p;
+    std::string dir = workingDir;
+    if (dir.empty()) {
+        size_t slash = exe.find_last_of("\\/");
+        if (slash != std::string::npos)
+            dir = exe.substr(0, slash);
+    }
+    std::string command = "\"" + exe + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &startup, &p.info))
+        p.info = {};
+    return p;
+}
+
+bool Process::WaitExit(DWORD timeoutMs, DWORD& exitCode) const
+{
+    if (info.hProcess == nullptr || WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(info.hProcess, &exitCode) != 0;
+}
+
+bool Process::Running() const
+{
+    return info.hProcess != nullptr && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void Process::Kill()
+{
+    if (info.hProcess == nullptr)
+        return;
+    if (Running()) {
+        TerminateProcess(info.hProcess, 1);
+        WaitForSingleObject(info.hProcess, 5000);
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    info = {};
+}
+
+namespace {
+
+struct TopSearch {
+    const std::string* title;
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTop(HWND window, LPARAM data)
+{
+    TopSearch* search = reinterpret_cast<TopSearch*>(data);
+    if (!IsWindowVisible(window))
+        return TRUE;
+    if (search->pid != 0) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search->pid)
+            return TRUE;
+    }
+    if (Text(window) != *search->title)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND window, LPARAM data)
+{
+    ChildSearch* search = reinterpret_cast<ChildSearch*>(data);
+    if (GetDlgCtrlID(window) != search->id)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+struct BoxSearch {
+    DWORD pid;
+    HWND found;
+};
+
+// A message box is a dialog of the system's dialog class with a static
+// text of id 0xFFFF.
+BOOL CALLBACK MatchBox(HWND window, LPARAM data)
+{
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
+    if (!IsWindowVisible(window) || ClassName(window) != "#32770")
+        return TRUE;
+    if (search->pid != 0) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != search->pid)
+            return TRUE;
+    }
+    if (GetDlgItem(window, 0xFFFF) == nullptr)
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK CollectButtons(HWND window, LPARAM data)
+{
+    auto* buttons = reinterpret_cast<std::vector<std::string>*>(data);
+    if (ClassName(window) == "Button" && IsWindowVisible(window))
+        buttons->push_back(Text(window));
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindTopWindow(const std::string& title, DWORD pid)
+{
+    TopSearch search = {&title, pid, nullptr};
+    EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitWindow(const std::string& title, DWORD pid, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindTopWindow(title, pid)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+bool WaitGone(HWND window, DWORD timeoutMs)
+{
+    return WaitFor([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
+}
+
+HWND Control(HWND window, int id)
+{
+    HWND direct = GetDlgItem(window, id);
+    if (direct != nullptr)
+        return direct;
+    ChildSearch search = {id, nullptr};
+    EnumChildWindows(window, MatchChild, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::string Text(HWND window)
+{
+    // WM_GETTEXT works across processes for every window class; the
+    // system copies the text.
+    LRESULT n = SendMessageA(window, WM_GETTEXTLENGTH, 0, 0);
+    if (n <= 0)
+        return "";
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    LRESULT got = SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(n + 1), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+bool Enabled(HWND window) { return IsWindowEnabled(window) != 0; }
+
+bool Checked(HWND button) { return SendMessageA(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+std::string ClassName(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
+
+void Type(HWND edit, const std::string& text)
+{
+    SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND Focus(HWND window)
+{
+    GUITHREADINFO gui = {};
+    gui.cbSize = sizeof gui;
+    DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (!GetGUIThreadInfo(thread, &gui))
+        return nullptr;
+    return gui.hwndFocus;
+}
+
+void PressKey(HWND window, UINT virtualKey)
+{
+    HWND target = Focus(window);
+    if (target == nullptr)
+        target = window;
+    UINT scan = MapVirtualKeyA(virtualKey, 0);
+    PostMessageA(target, WM_KEYDOWN, virtualKey, 1 | (scan << 16));
+    PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void Close(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool WaitMessageBox(MessageBoxView& box, DWORD pid, DWORD timeoutMs)
+{
+    BoxSearch search = {pid, nullptr};
+    bool found = WaitFor(
+        [&] {
+            search.found = nullptr;
+            EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    if (!found)
+        return false;
+    box.window = search.found;
+    box.caption = Text(search.found);
+    box.text = Text(GetDlgItem(search.found, 0xFFFF));
+    box.buttons.clear();
+    EnumChildWindows(search.found, CollectButtons, reinterpret_cast<LPARAM>(&box.buttons));
+    return true;
+}
+
+void Answer(const MessageBoxView& box, int buttonId)
+{
+    HWND button = GetDlgItem(box.window, buttonId);
+    if (button != nullptr)
+        Click(button);
+    else
+        PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+}
+
+bool SaveScreenshot(const std::string& path)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    int stride = (width * 3 + 3) & ~3;
+    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
+    int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+                         reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    if (rows != height)
+        return false;
+
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof header;
+    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
+    FILE* out = fopen(path.c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    bool ok = fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&header, sizeof header, 1, out) == 1 &&
+              fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
+    return fclose(out) == 0 && ok;
+}
+
+COLORREF ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return c;
+}
+
+std::string ScreenshotPath(const std::string& name)
+{
+    const char* dir = getenv("KIT_SCREENSHOTS");
+    std::string folder = dir != nullptr && dir[0] != 0 ? dir : ".";
+    // A host path: Wine shows the host's root as drive Z:.
+    if (folder[0] == '/')
+        folder = "Z:" + folder;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder + "\\" + name;
+}
+
+}  // namespace robot

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Drives the kit's programs through their real windows, as a user would:
+// starts a program, finds its windows and their controls by the templates'
+// ids, reads texts and states, clicks, types and presses keys, answers
+// message boxes after reading them, and saves screenshots. Every wait is
+// bounded: a condition is polled until it holds or the deadline passes.
+//
+// Windows of other processes are reachable because the test prefix gives
+// every process one shared virtual desktop.
+namespace robot {
+
+// How long a wait may take before it counts as a failure.
+constexpr DWORD DefaultTimeoutMs = 20000;
+
+// A started program; the destructor kills it if it still runs.
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // Starts exe with the given working directory (exe's own when empty).
+    static Process Start(const std::string& exe, const std::string& workingDir = "");
+
+    bool Started() const { return info.hProcess != nullptr; }
+    DWORD Id() const { return info.dwProcessId; }
+    // Waits for the end; false on time-out.
+    bool WaitExit(DWORD timeoutMs, DWORD& exitCode) const;
+    bool Running() const;
+    void Kill();
+
+private:
+    PROCESS_INFORMATION info = {};
+};
+
+// Polls condition until it holds or timeoutMs pass; whether it held.
+template <class Condition>
+bool WaitFor(Condition condition, DWORD timeoutMs = DefaultTimeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+}
+
+// A visible top-level window whose title is exactly title (of process
+// pid when pid is not 0), waiting for it to appear; null on time-out.
+HWND WaitWindow(const std::string& title, DWORD pid = 0, DWORD timeoutMs = DefaultTimeoutMs);
+// A visible top-level window with that title, now; null when there is none.
+HWND FindTopWindow(const std::string& title, DWORD pid = 0);
+// Waits until window is gone (destroyed or hidden).
+bool WaitGone(HWND window, DWORD timeoutMs = DefaultTimeoutMs);
+
+// The control with that id anywhere below window (pages keep their
+// controls in a child panel); null when there is none.
+HWND Control(HWND window, int id);
+std::string Text(HWND window);
+bool Enabled(HWND window);
+bool Checked(HWND button);
+std::string ClassName(HWND window);
+
+// Clicks a button without waiting for what the click starts (a modal box
+// must not block the robot).
+void Click(HWND button);
+// Replaces an edit control's text as typing would, so the program sees
+// the change notifications.
+void Type(HWND edit, const std::string& text);
+// Presses and releases a key (VK_RETURN, VK_ESCAPE) on the control that has
+// the keyboard focus in window's thread.
+void PressKey(HWND window, UINT virtualKey);
+// The control with the keyboard focus in window's thread.
+HWND Focus(HWND window);
+// Asks the window to close, as its close box does.
+void Close(HWND window);
+
+// A message box: its caption, its text and its buttons.
+struct MessageBoxView {
+    HWND window = nullptr;
+    std::string caption;
+    std::string text;
+    std::vector<std::string> buttons;
+};
+// Waits for a message box of process pid (any when 0) to appear.
+bool WaitMessageBox(MessageBoxView& box, DWORD pid = 0, DWORD timeoutMs = DefaultTimeoutMs);
+// Presses the box's button with that id (IDOK, IDYES, IDRETRY, ...).
+void Answer(const MessageBoxView& box, int buttonId);
+
+// Saves the whole screen as a 24-bit BMP file; false when it cannot.
+bool SaveScreenshot(const std::string& path);
+// The colour of one screen pixel.
+COLORREF ScreenPixel(int x, int y);
+
+// Where screenshots go: KIT_SCREENSHOTS when set, else the current
+// directory. The folder is created.
+std::string ScreenshotPath(const std::string& name);
+
+}  // namespace robot
