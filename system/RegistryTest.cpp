@@ -280,12 +280,16 @@ TEST(RegistryDeleteKeyTree, DeletesEverythingBeneathAndRefusesAnEmptyName)
 
 TEST(ShellFolders, ComeFromTheUsersShellFoldersKey)
 {
+    // Read before the shell is asked, so that what the shell may write on
+    // the way does not help. Wine's prefix fills the key when it is made.
+    Str desktopFolder = DesktopFolder();
+    Str programsFolder = ProgramsFolder();
     char desktop[MAX_PATH];
     char programs[MAX_PATH];
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, SHGFP_TYPE_CURRENT, desktop), S_OK);
     ASSERT_EQ(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs), S_OK);
-    EXPECT_EQ(DesktopFolder().CompareNoCase(desktop), 0) << DesktopFolder().CStr();
-    EXPECT_EQ(ProgramsFolder().CompareNoCase(programs), 0) << ProgramsFolder().CStr();
+    EXPECT_EQ(desktopFolder.CompareNoCase(desktop), 0) << desktopFolder.CStr();
+    EXPECT_EQ(programsFolder.CompareNoCase(programs), 0) << programsFolder.CStr();
 }
 
 TEST(ShellFolders, AreReadOnceAndKept)
