@@ -1,0 +1,52 @@
+#pragma once
+
+#include "streams/Decoder.h"
+#include "streams/Stream.h"
+
+// Reads the decoded bytes of a compressed member (streams/Decoder.h) from the
+// stream it was constructed on, which holds the compressed bytes. Read-only:
+// the writing operations fail.
+//
+// Read returns -1 once the data prove damaged, after the bytes decoded before
+// the damage have been returned; it keeps returning -1 until a seek back
+// restarts decoding. Seeking forward decodes and discards the bytes passed
+// over, seeking backward decodes again from the start; a seek fails when it
+// would pass the end or damaged data.
+class DecompressStream : public Stream {
+public:
+    explicit DecompressStream(Stream& source);
+    ~DecompressStream() override;
+    DecompressStream(const DecompressStream&) = delete;
+    DecompressStream& operator=(const DecompressStream&) = delete;
+
+    Stream* Clone() const override;
+    // True after the whole data were read without damage; true when closed.
+    bool AtEnd() override;
+    bool IsOpen() override { return decoder != nullptr; }
+    // Opens the inner stream and reads the decoded length; fails when the
+    // inner stream cannot be opened, holds fewer than 4 bytes, or gives a
+    // length that a stream position cannot hold.
+    bool OpenRead() override;
+    bool OpenReadWrite() override { return false; }
+    bool OpenWrite() override { return false; }
+    // Closes the inner stream as well, so that the stream can be opened again.
+    bool Close() override;
+    int Read(void* buf, int n) override;
+    int Write(const void*, int) override { return 0; }
+    bool SetLength(int) override { return false; }
+    // The decoded length; -1 while closed.
+    int Length() override;
+    // The count of decoded bytes passed; -1 while closed.
+    int Tell() override;
+    bool SeekRelative(int delta) override;
+    bool Seek(int p) override;
+    bool SeekFromEnd(int n) override;
+
+private:
+    explicit DecompressStream(Stream* ownedInner);
+    bool SeekTo(int64_t target);
+    bool Rewind();
+
+    Decoder* decoder = nullptr;
+    Stream* inner;
+};
