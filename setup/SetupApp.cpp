@@ -1,0 +1,49 @@
+#include "setup/SetupApp.h"
+
+#include <objbase.h>
+
+#include "setup/BackgroundWindow.h"
+#include "setup/resources/Resource.h"
+#include "system/Paths.h"
+#include "win/Text.h"
+
+SetupApp::SetupApp() = default;
+
+bool IsInstallRole(const Str& fileName)
+{
+    return fileName.EqualsNoCase(LoadText(IDS_SETUP_EXE));
+}
+
+bool SetupApp::InitInstance()
+{
+    // The folder picker and the shell link object need COM on this thread;
+    // a failure shows up later, where they are used.
+    CoInitialize(nullptr);
+
+    Str fileName;
+    ModuleFileName(fileName);
+    bool install = IsInstallRole(fileName);
+
+    SetMainWindow(new BackgroundWindow(install));
+    if (install)
+        RunWizard();
+    else
+        RunUninstall();
+
+    PostQuit(0);
+    return true;
+}
+
+int SetupApp::ExitInstance()
+{
+    CoUninitialize();
+    // The background window deletes its own object when its window goes.
+    if (MainWindow() != nullptr)
+        MainWindow()->Destroy();
+    return 0;
+}
+
+bool SetupApp::OnIdle(long)
+{
+    return false;
+}

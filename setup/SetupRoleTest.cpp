@@ -1,0 +1,178 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "system/Paths.h"
+#include "tests/support/TempDir.h"
+
+// Starts the built Setup.exe under several file names and checks the
+// background window each run shows, and that each ends with exit code 0
+// when its window is closed.
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto Deadline = std::chrono::seconds(30);
+
+std::string BuiltSetup()
+{
+    Str dir;
+    EXPECT_TRUE(ModuleDirectory(dir));
+    return std::string(dir.CStr()) + "\\Setup.exe";
+}
+
+struct WindowSearch {
+    DWORD process;
+    std::string title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char title[256] = {};
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid == search->process && search->title == title && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A started program; killed if a failed check leaves it running.
+class Program {
+public:
+    explicit Program(const std::string& path)
+    {
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        std::string commandLine = "\"" + path + "\"";
+        std::string dir = std::filesystem::path(path).parent_path().string();
+        started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
+                                 &pi) != FALSE;
+    }
+    ~Program()
+    {
+        if (!started)
+            return;
+        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, 10000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool Started() const { return started; }
+    DWORD Id() const { return pi.dwProcessId; }
+
+    // Waits for the process to end; false when it is still running at the
+    // deadline.
+    bool WaitForExit(DWORD& exitCode)
+    {
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
+            return false;
+        return GetExitCodeProcess(pi.hProcess, &exitCode) != FALSE;
+    }
+    bool Running() { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+
+private:
+    bool started = false;
+    PROCESS_INFORMATION pi = {};
+};
+
+HWND WaitForWindow(Program& program, const std::string& title)
+{
+    WindowSearch search{program.Id(), title, nullptr};
+    auto end = Clock::now() + Deadline;
+    while (Clock::now() < end && program.Running()) {
+        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr && IsZoomed(search.found))
+            return search.found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return search.found;
+}
+
+// Reads the client pixel at (x, y) until it has the expected colour or the
+// deadline passes (the other process paints in its own time); returns the
+// last colour read.
+COLORREF WaitForPixel(HWND hwnd, int x, int y, COLORREF expected)
+{
+    COLORREF last = CLR_INVALID;
+    auto end = Clock::now() + Deadline;
+    while (Clock::now() < end) {
+        HDC dc = GetDC(hwnd);
+        last = GetPixel(dc, x, y);
+        ReleaseDC(hwnd, dc);
+        if (last == expected)
+            return last;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return last;
+}
+
+}
+
+TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
+{
+    struct Case {
+        const char* fileName;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"SETUP.EXE", "Quorvex - Setup"},
+        {"Setup.exe", "Quorvex - Setup"},
+        {"Uninstall.exe", "Quorvex - Uninstall"},
+        {"Setup1.exe", "Quorvex - Uninstall"},
+    };
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_EQ(768, screenHeight) << "the test prefix's desktop is 1024 x 768";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        // A folder each: the names differ only in case for two of them.
+        TempDir dir;
+        std::string path = dir.File(c.fileName);
+        ASSERT_TRUE(CopyFileA(BuiltSetup().c_str(), path.c_str(), TRUE)) << BuiltSetup();
+
+        Program program(path);
+        ASSERT_TRUE(program.Started());
+        HWND hwnd = WaitForWindow(program, c.title);
+        ASSERT_NE(nullptr, hwnd) << "no window titled " << c.title;
+
+        EXPECT_TRUE(IsZoomed(hwnd));
+        LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+        LONG_PTR exStyle = GetWindowLongPtrA(hwnd, GWL_EXSTYLE);
+        EXPECT_EQ(0, style & WS_CAPTION);
+        EXPECT_EQ(0, exStyle & WS_EX_CLIENTEDGE);
+        EXPECT_NE(0, style & WS_SYSMENU);
+
+        RECT client = {};
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(screenHeight, client.bottom);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), client.right);
+
+        // Right of the pictures the gradient shows alone: on 768 rows,
+        // row 384 is blue 128, the top row pure blue, the last row blue 1.
+        const int x = client.right - 8;
+        EXPECT_EQ(RGB(0, 0, 128), WaitForPixel(hwnd, x, 384, RGB(0, 0, 128)));
+        EXPECT_EQ(RGB(0, 0, 255), WaitForPixel(hwnd, x, 0, RGB(0, 0, 255)));
+        EXPECT_EQ(RGB(0, 0, 1), WaitForPixel(hwnd, x, 767, RGB(0, 0, 1)));
+
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        DWORD exitCode = 12345;
+        ASSERT_TRUE(program.WaitForExit(exitCode));
+        EXPECT_EQ(0u, exitCode);
+        EXPECT_FALSE(IsWindow(hwnd));
+    }
+}

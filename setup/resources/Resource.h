@@ -1,0 +1,75 @@
+#pragma once
+
+// Every resource id of Setup: numbered texts, icons, pictures, embedded
+// texts. Included by the resource script and by the code, so it holds
+// nothing but #define lines.
+
+// Numbered texts.
+#define IDS_APP_TITLE 57344
+#define IDS_SETUP 57349
+#define IDS_UNINSTALL 57350
+#define IDS_SETUP_EXE 57351
+#define IDS_UNINSTALL_EXE 57352
+#define IDS_UNINSTALL_LOG 57354
+#define IDS_CURRENT_DIR 57355
+#define IDS_DEFAULT_INSTALL_DIR 57356
+#define IDS_DEFAULT_MENU_FOLDER 57357
+#define IDS_VALUE_PATH 57358
+#define IDS_VALUE_MENU 57359
+#define IDS_PRODUCT_KEY 57360
+#define IDS_VALUE_BPATH 57361
+#define IDS_VALUE_DBP0 57362
+#define IDS_PACK_NAME 57363
+#define IDS_FILE_TYPE_SUFFIX 57364
+#define IDS_CONFIRM_UNINSTALL 57379
+#define IDS_CONFIRM_UNINSTALL_CAPTION 57380
+#define IDS_NO_INSTALLATION 57381
+#define IDS_NO_INSTALLATION_CAPTION 57382
+#define IDS_SETUP_FILE_MISSING 57383
+#define IDS_SETUP_FILE_MISSING_CAPTION 57384
+#define IDS_UNINSTALL_FILE_MISSING 57385
+#define IDS_UNINSTALL_FILE_MISSING_CAPTION 57386
+#define IDS_INSTALL_ABORTED 57387
+#define IDS_INSTALL_ABORTED_CAPTION 57388
+#define IDS_CONFIRM_EXIT 57389
+#define IDS_CONFIRM_EXIT_CAPTION 57390
+#define IDS_DIR_EXISTS 57391
+#define IDS_DIR_EXISTS_CAPTION 57392
+#define IDS_INSTALL_DONE 57393
+#define IDS_INSTALL_DONE_CAPTION 57394
+#define IDS_NOT_CREATED 57395
+#define IDS_COPY_TO 57396
+#define IDS_COPYING 57397
+#define IDS_CANNOT_OPEN 57398
+#define IDS_CANNOT_CREATE 57399
+#define IDS_ERROR_READING 57400
+#define IDS_ERROR_WRITING 57401
+#define IDS_ERROR_CAPTION 57402
+#define IDS_PICK_MENU_FOLDER 57403
+#define IDS_PICK_INSTALL_DIR 57404
+#define IDS_QUIT 57405
+#define IDS_DATABASE_WITHOUT_MEDIA 57409
+#define IDS_DATABASE_WITHOUT_MEDIA_CAPTION 57410
+#define IDS_VIDEO_NEEDS_DATABASE 57411
+#define IDS_VIDEO_NEEDS_DATABASE_CAPTION 57412
+#define IDS_DISK_FULL 57413
+#define IDS_DISK_FULL_CAPTION 57414
+
+// Icon groups. File types and shortcuts pick Setup's icons by their place
+// in ascending id order (0 = 100, 1 = 101, 2 = 130 ... 6 = 134), so these
+// ids and their order are part of what an installed product relies on.
+#define IDI_SETUP 100
+#define IDI_UNINSTALL 101
+#define IDI_TYPE_SET 130
+#define IDI_TYPE_BLZ 131
+#define IDI_TYPE_M3D 132
+#define IDI_TYPE_PAL 133
+#define IDI_TYPE_ALZ 134
+
+// Pictures.
+#define IDB_BANNER 116
+#define IDB_SIDE_PICTURE 117
+
+// Embedded texts, resource type "TXT".
+#define IDR_LICENCE 121
+#define IDR_MANIFEST 122

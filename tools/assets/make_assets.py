@@ -1,0 +1,672 @@
+#!/usr/bin/env python3
+"""Draws the setup kit's pictures and icons from code.
+
+    python3 tools/assets/make_assets.py [--check] [REPO_ROOT]
+
+writes, under REPO_ROOT (default: two folders above this file):
+
+    setup/resources/banner.bmp       347 x 91, 8-bit palette  (bitmap 116)
+    setup/resources/side.bmp         265 x 614, 8-bit palette (bitmap 117)
+    setup/resources/setup.ico        icon group 100
+    setup/resources/uninstall.ico    icon group 101
+    setup/resources/type-*.ico       icon groups 130 to 134
+
+Standard library only, and deterministic: no clock, no unseeded randomness,
+no dict-order dependence, so the same script and the same Python give the
+same bytes on every run, and the committed files can be
+checked by running it again and comparing: --check writes nothing and
+fails when a committed file differs from what the script draws.
+
+Setup draws the two pictures over its blue background with a bitwise OR:
+black stays transparent, white stays white, and any other colour gains the
+background's blue. The pictures are therefore drawn on pure black, in light
+and bluish tones that survive the OR.
+"""
+
+import math
+import os
+import struct
+import sys
+
+# Canvas: float RGB in 0..1, composited by coverage.
+
+
+class Canvas:
+    def __init__(self, width, height, colour=(0.0, 0.0, 0.0)):
+        self.width = width
+        self.height = height
+        self.pixels = [list(colour) for _ in range(width * height)]
+
+    def blend(self, x, y, colour, alpha):
+        if alpha <= 0.0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        alpha = min(alpha, 1.0)
+        p = self.pixels[y * self.width + x]
+        for i in range(3):
+            p[i] = p[i] * (1.0 - alpha) + colour[i] * alpha
+
+    def add(self, x, y, colour, amount):
+        if amount <= 0.0 or not (0 <= x < self.width and 0 <= y < self.height):
+            return
+        p = self.pixels[y * self.width + x]
+        for i in range(3):
+            p[i] = min(1.0, p[i] + colour[i] * amount)
+
+    def get(self, x, y):
+        return self.pixels[y * self.width + x]
+
+
+class Mask:
+    """Coverage in 0..1, drawn into and then used to paint or glow."""
+
+    def __init__(self, width, height):
+        self.width = width
+        self.height = height
+        self.values = [0.0] * (width * height)
+
+    def put(self, x, y, value):
+        if 0 <= x < self.width and 0 <= y < self.height:
+            i = y * self.width + x
+            if value > self.values[i]:
+                self.values[i] = min(1.0, value)
+
+    def blurred(self, radius):
+        """Box blur run three times, close to a Gaussian of that radius."""
+        w, h = self.width, self.height
+        values = self.values[:]
+        for _ in range(3):
+            values = _box_pass(values, w, h, radius, horizontal=True)
+            values = _box_pass(values, w, h, radius, horizontal=False)
+        out = Mask(w, h)
+        out.values = values
+        return out
+
+
+def _box_pass(values, w, h, r, horizontal):
+    out = [0.0] * (w * h)
+    size = 2 * r + 1
+    lines, length = (h, w) if horizontal else (w, h)
+    for line in range(lines):
+        if horizontal:
+            idx = [line * w + i for i in range(length)]
+        else:
+            idx = [i * w + line for i in range(length)]
+        src = [values[i] for i in idx]
+        acc = sum(src[0:min(r + 1, length)])
+        for i in range(length):
+            out[idx[i]] = acc / size
+            add = i + r + 1
+            sub = i - r
+            if add < length:
+                acc += src[add]
+            if sub >= 0:
+                acc -= src[sub]
+    return out
+
+
+# Shapes, drawn as anti-aliased coverage into a Mask.
+
+
+def _segment_distance(px, py, ax, ay, bx, by):
+    dx, dy = bx - ax, by - ay
+    length2 = dx * dx + dy * dy
+    t = 0.0 if length2 == 0 else max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / length2))
+    cx, cy = ax + t * dx, ay + t * dy
+    return math.hypot(px - cx, py - cy)
+
+
+def stroke(mask, points, thickness):
+    """A polyline with round ends and joins."""
+    half = thickness / 2.0
+    for (ax, ay), (bx, by) in zip(points, points[1:]):
+        x0 = int(math.floor(min(ax, bx) - half - 1))
+        x1 = int(math.ceil(max(ax, bx) + half + 1))
+        y0 = int(math.floor(min(ay, by) - half - 1))
+        y1 = int(math.ceil(max(ay, by) + half + 1))
+        for y in range(max(0, y0), min(mask.height, y1 + 1)):
+            for x in range(max(0, x0), min(mask.width, x1 + 1)):
+                d = _segment_distance(x + 0.5, y + 0.5, ax, ay, bx, by)
+                mask.put(x, y, half - d + 0.5)
+
+
+def disc(mask, cx, cy, radius):
+    for y in range(max(0, int(cy - radius - 1)), min(mask.height, int(cy + radius + 2))):
+        for x in range(max(0, int(cx - radius - 1)), min(mask.width, int(cx + radius + 2))):
+            d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+            mask.put(x, y, radius - d + 0.5)
+
+
+def ring(mask, cx, cy, radius, thickness):
+    half = thickness / 2.0
+    outer = radius + half
+    for y in range(max(0, int(cy - outer - 1)), min(mask.height, int(cy + outer + 2))):
+        for x in range(max(0, int(cx - outer - 1)), min(mask.width, int(cx + outer + 2))):
+            d = abs(math.hypot(x + 0.5 - cx, y + 0.5 - cy) - radius)
+            mask.put(x, y, half - d + 0.5)
+
+
+def rounded_rect(mask, x0, y0, x1, y1, radius):
+    for y in range(max(0, int(y0) - 1), min(mask.height, int(y1) + 2)):
+        for x in range(max(0, int(x0) - 1), min(mask.width, int(x1) + 2)):
+            px, py = x + 0.5, y + 0.5
+            qx = max(x0 + radius - px, 0.0, px - (x1 - radius))
+            qy = max(y0 + radius - py, 0.0, py - (y1 - radius))
+            d = math.hypot(qx, qy) - radius
+            inside = min(px - x0, x1 - px, py - y0, y1 - py)
+            if qx == 0.0 or qy == 0.0:
+                mask.put(x, y, min(inside + 0.5, 1.0))
+            else:
+                mask.put(x, y, 0.5 - d)
+
+
+def polygon(mask, points):
+    """Filled polygon, 4 x 4 samples a pixel."""
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    for y in range(max(0, int(min(ys))), min(mask.height, int(max(ys)) + 1)):
+        for x in range(max(0, int(min(xs))), min(mask.width, int(max(xs)) + 1)):
+            hits = 0
+            for sy in range(4):
+                for sx in range(4):
+                    if _inside(points, x + (sx + 0.5) / 4, y + (sy + 0.5) / 4):
+                        hits += 1
+            mask.put(x, y, hits / 16.0)
+
+
+def _inside(points, px, py):
+    inside = False
+    n = len(points)
+    for i in range(n):
+        ax, ay = points[i]
+        bx, by = points[(i + 1) % n]
+        if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+    return inside
+
+
+def paint(canvas, mask, colour_at, strength=1.0, ox=0, oy=0):
+    """Blends colour_at(x, y) into canvas through mask placed at (ox, oy)."""
+    for y in range(mask.height):
+        for x in range(mask.width):
+            a = mask.values[y * mask.width + x]
+            if a > 0.0:
+                colour = colour_at(x + ox, y + oy) if callable(colour_at) else colour_at
+                canvas.blend(x + ox, y + oy, colour, a * strength)
+
+
+def glow(canvas, mask, colour, strength, ox=0, oy=0):
+    for y in range(mask.height):
+        for x in range(mask.width):
+            a = mask.values[y * mask.width + x]
+            if a > 0.002:
+                canvas.add(x + ox, y + oy, colour, a * strength)
+
+
+# A stroke font of our own. Glyphs sit on a grid 10 units high (0 = cap
+# line, 10 = baseline, lower case from 4); each is (advance, [polylines]).
+
+
+def _arc(cx, cy, rx, ry, a0, a1, steps=None):
+    if steps is None:
+        steps = max(6, int(abs(a1 - a0) / 10))
+    pts = []
+    for i in range(steps + 1):
+        a = math.radians(a0 + (a1 - a0) * i / steps)
+        pts.append((cx + rx * math.cos(a), cy - ry * math.sin(a)))
+    return pts
+
+
+GLYPHS = {
+    "A": (6, [[(0, 10), (3, 0), (6, 10)], [(1.1, 6.5), (4.9, 6.5)]]),
+    "B": (5.8, [[(0, 5), (0, 0), (3.2, 0)] + _arc(3.2, 2.5, 2.2, 2.5, 90, -90) + [(0, 5)],
+                [(0, 5), (0, 10), (3.4, 10)] + _arc(3.4, 7.5, 2.4, 2.5, -90, 90) + [(0, 5)]]),
+    "D": (6, [[(0, 0), (0, 10), (2.5, 10)] + _arc(2.5, 5, 3.5, 5, -90, 90) + [(0, 0)]]),
+    "E": (5, [[(5, 0), (0, 0), (0, 10), (5, 10)], [(0, 5), (4, 5)]]),
+    "G": (6, [_arc(3, 5, 3, 5, 45, 360) + [(3.4, 5)]]),
+    "H": (6, [[(0, 0), (0, 10)], [(6, 0), (6, 10)], [(0, 5), (6, 5)]]),
+    "I": (0, [[(0, 0), (0, 10)]]),
+    "L": (5, [[(0, 0), (0, 10), (5, 10)]]),
+    "M": (7, [[(0, 10), (0, 0), (3.5, 7), (7, 0), (7, 10)]]),
+    "N": (6, [[(0, 10), (0, 0), (6, 10), (6, 0)]]),
+    "O": (6, [_arc(3, 5, 3, 5, 0, 360, 48)]),
+    "P": (5.8, [[(0, 10), (0, 0), (3.3, 0)] + _arc(3.3, 2.75, 2.5, 2.75, 90, -90) + [(0, 5.5)]]),
+    "Q": (6.4, [_arc(3, 5, 3, 5, 0, 360, 48), [(3.9, 7.2), (6.4, 10.4)]]),
+    "R": (6, [[(0, 10), (0, 0), (3.3, 0)] + _arc(3.3, 2.6, 2.5, 2.6, 90, -90) + [(0, 5.2)], [(3, 5.2), (6, 10)]]),
+    "S": (5.6, [_arc(2.8, 2.5, 2.8, 2.5, 25, 270) + _arc(2.8, 7.5, 2.8, 2.5, 90, -155)]),
+    "T": (6, [[(0, 0), (6, 0)], [(3, 0), (3, 10)]]),
+    "U": (6, [[(0, 0), (0, 6.5)] + _arc(3, 6.5, 3, 3.5, 180, 360) + [(6, 0)]]),
+    "V": (6, [[(0, 0), (3, 10), (6, 0)]]),
+    "X": (6, [[(0, 0), (6, 10)], [(6, 0), (0, 10)]]),
+    "Z": (5.6, [[(0, 0), (5.6, 0), (0, 10), (5.6, 10)]]),
+    "3": (5.4, [_arc(2.6, 2.5, 2.6, 2.5, 160, -90) + _arc(2.6, 7.5, 2.8, 2.5, 90, -160)]),
+    "e": (5.4, [[(0.1, 7), (5.4, 7)] + _arc(2.7, 7, 2.7, 3, 0, 315)]),
+    "o": (5.4, [_arc(2.7, 7, 2.7, 3, 0, 360, 40)]),
+    "r": (3.8, [[(0, 4), (0, 10)], _arc(3, 7.2, 3, 3.2, 172, 68)]),
+    "u": (5, [[(0, 4), (0, 7.3)] + _arc(2.5, 7.3, 2.5, 2.7, 180, 360) + [(5, 4)], [(5, 4), (5, 10)]]),
+    "v": (5, [[(0, 4), (2.5, 10), (5, 4)]]),
+    "x": (5, [[(0, 4), (5, 10)], [(5, 4), (0, 10)]]),
+    " ": (3, []),
+}
+
+
+def text_width(text, scale, spacing):
+    units = sum(GLYPHS[c][0] for c in text) + spacing * (len(text) - 1)
+    return units * scale
+
+
+def draw_text(mask, text, x, y, scale, thickness, spacing=2.0, slant=0.0):
+    """Text with its cap line at y; returns the x after the last glyph."""
+    pen = 0.0
+    for c in text:
+        advance, lines = GLYPHS[c]
+        for line in lines:
+            pts = [(x + (pen + gx + (10 - gy) * slant) * scale, y + gy * scale) for gx, gy in line]
+            if len(pts) == 1:
+                pts.append(pts[0])
+            stroke(mask, pts, thickness)
+        pen += advance + spacing
+    return x + (pen - spacing) * scale
+
+
+# Deterministic pseudo-random numbers (a 32-bit LCG).
+
+
+class Lcg:
+    def __init__(self, seed):
+        self.state = seed & 0xFFFFFFFF
+
+    def next(self):
+        self.state = (self.state * 1664525 + 1013904223) & 0xFFFFFFFF
+        return self.state / 4294967296.0
+
+
+# File writers.
+
+
+def _to_bytes(colour):
+    return tuple(max(0, min(255, int(round(c * 255)))) for c in colour)
+
+
+def quantise(canvas):
+    """Palette of at most 256 colours: black first, then the most used
+    colours at 5 bits a channel; every pixel maps to its nearest entry."""
+    pixels = [_to_bytes(p) for p in canvas.pixels]
+    counts = {}
+    for r, g, b in pixels:
+        if (r, g, b) == (0, 0, 0):
+            continue
+        key = (r >> 3, g >> 3, b >> 3)
+        counts[key] = counts.get(key, 0) + 1
+    ranked = sorted(counts.items(), key=lambda kv: (-kv[1], kv[0]))[:255]
+    palette = [(0, 0, 0)] + [tuple((v << 3) | (v >> 2) for v in key) for key, _ in ranked]
+    while len(palette) < 256:
+        palette.append((0, 0, 0))
+    cache = {}
+    indexes = []
+    for rgb in pixels:
+        if rgb == (0, 0, 0):
+            indexes.append(0)
+            continue
+        key = (rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2)
+        index = cache.get(key)
+        if index is None:
+            best, index = None, 0
+            for i, (pr, pg, pb) in enumerate(palette):
+                if i > 0 and i > len(ranked):
+                    break
+                d = (pr - rgb[0]) ** 2 * 3 + (pg - rgb[1]) ** 2 * 4 + (pb - rgb[2]) ** 2 * 2
+                if best is None or d < best:
+                    best, index = d, i
+            cache[key] = index
+        indexes.append(index)
+    return palette, indexes
+
+
+def bmp8(canvas):
+    palette, indexes = quantise(canvas)
+    w, h = canvas.width, canvas.height
+    stride = (w + 3) & ~3
+    rows = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = bytes(indexes[y * w:(y + 1) * w])
+        rows += row + b"\0" * (stride - w)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    offset = 14 + 40 + len(pal)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(rows), 2835, 2835, 256, 0)
+    return header + info + pal + bytes(rows)
+
+
+def ico(images):
+    """images: list of (size, rgba rows top-down as lists of (r,g,b,a) 0..255)."""
+    entries = bytearray()
+    blobs = bytearray()
+    offset = 6 + 16 * len(images)
+    for size, rgba in images:
+        xor = bytearray()
+        for y in range(size - 1, -1, -1):
+            for r, g, b, a in rgba[y]:
+                xor += bytes((b, g, r, a))
+        mask_stride = ((size + 31) // 32) * 4
+        andmask = bytearray()
+        for y in range(size - 1, -1, -1):
+            row = bytearray(mask_stride)
+            for x, (_, _, _, a) in enumerate(rgba[y]):
+                if a < 128:
+                    row[x // 8] |= 0x80 >> (x % 8)
+            andmask += row
+        info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(andmask), 0, 0, 0, 0)
+        blob = info + xor + andmask
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
+        offset += len(blob)
+        blobs += blob
+    return struct.pack("<HHH", 0, 1, len(images)) + bytes(entries) + bytes(blobs)
+
+
+# Colour helpers.
+
+
+def mix(a, b, t):
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def ramp(stops, t):
+    """stops: [(position, colour)] ascending; t clamped to the ends."""
+    if t <= stops[0][0]:
+        return stops[0][1]
+    for (p0, c0), (p1, c1) in zip(stops, stops[1:]):
+        if t <= p1:
+            return mix(c0, c1, (t - p0) / (p1 - p0))
+    return stops[-1][1]
+
+
+WHITE = (1.0, 1.0, 1.0)
+ICE = (0.80, 0.92, 1.0)
+CYAN = (0.30, 0.85, 1.0)
+STEEL = (0.42, 0.58, 0.86)
+GOLD = (1.0, 0.82, 0.35)
+
+CHROME = [(0.0, WHITE), (0.42, ICE), (0.52, STEEL), (0.62, (0.62, 0.78, 1.0)), (1.0, WHITE)]
+
+
+# Bitmap 116: the title banner.
+
+
+def banner():
+    w, h = 347, 91
+    canvas = Canvas(w, h)
+
+    scale, thickness = 4.9, 6.2
+    title = "Quorvex"
+    title_mask = Mask(w, h)
+    x0, top = 22.0, 12.0
+    end = draw_text(title_mask, title, x0, top, scale, thickness, spacing=1.9, slant=0.16)
+    glow(canvas, title_mask.blurred(4), CYAN, 0.9)
+    paint(canvas, title_mask, lambda x, y: ramp(CHROME, (y - top) / (10 * scale)))
+
+    # A highlight along the top of the letters.
+    shine = Mask(w, h)
+    draw_text(shine, title, x0 + 0.6, top - 0.8, scale, 1.6, spacing=1.9, slant=0.16)
+    for i, v in enumerate(shine.values):
+        if v > 0 and title_mask.values[i] > 0.9:
+            canvas.add(i % w, i // w, WHITE, v * 0.35)
+
+    # The swoosh under the title, thinning towards both ends.
+    swoosh = Mask(w, h)
+    for i in range(60):
+        t0, t1 = i / 60.0, (i + 1) / 60.0
+        def at(t):
+            return (16 + t * (end + 26 - 16), 72 - 7 * math.sin(t * math.pi) + 3 * t)
+        stroke(swoosh, [at(t0), at(t1)], 0.6 + 2.4 * math.sin(t0 * math.pi))
+    glow(canvas, swoosh.blurred(2), CYAN, 0.6)
+    paint(canvas, swoosh, lambda x, y: mix(CYAN, WHITE, x / w))
+
+    tag = Mask(w, h)
+    tag_scale = 0.85
+    tag_text = "MULTIMEDIA AUTHORING"
+    tag_x = w - 14 - text_width(tag_text, tag_scale, 1.6)
+    draw_text(tag, tag_text, tag_x, 77, tag_scale, 1.15, spacing=1.6)
+    paint(canvas, tag, (0.78, 0.84, 0.95))
+
+    # A spark where the swoosh ends.
+    spark = Mask(w, h)
+    disc(spark, end + 24, 71, 2.2)
+    glow(canvas, spark.blurred(3), WHITE, 2.5)
+    paint(canvas, spark, WHITE)
+    return canvas
+
+
+# Bitmap 117: the tall picture down the left edge.
+
+
+def side_picture():
+    w, h = 265, 614
+    canvas = Canvas(w, h)
+    rnd = Lcg(1999)
+
+    # Stars, thinning out towards the bottom.
+    for _ in range(260):
+        x, y = int(rnd.next() * w), int(rnd.next() * h)
+        b = 0.25 + 0.75 * rnd.next() ** 3
+        if rnd.next() < 1.0 - y / (1.4 * h):
+            canvas.add(x, y, mix(ICE, WHITE, rnd.next()), b)
+
+    # The emblem: a lens of rings with a glowing core.
+    cx, cy = 132.0, 150.0
+    rings = Mask(w, h)
+    ring(rings, cx, cy, 92, 5.0)
+    ring(rings, cx, cy, 78, 1.4)
+    ring(rings, cx, cy, 104, 1.0)
+    stroke(rings, [(cx + 48, cy + 48), (cx + 96, cy + 102)], 9.0)
+    glow(canvas, rings.blurred(6), CYAN, 0.85)
+    paint(canvas, rings, lambda x, y: ramp(CHROME, (y - (cy - 104)) / 216.0))
+
+    core = Mask(w, h)
+    disc(core, cx, cy, 60)
+    for y in range(int(cy - 62), int(cy + 62)):
+        for x in range(int(cx - 62), int(cx + 62)):
+            a = core.values[y * w + x]
+            if a <= 0:
+                continue
+            # A sphere lit from the upper left.
+            dx, dy = (x + 0.5 - cx) / 60.0, (y + 0.5 - cy) / 60.0
+            z = math.sqrt(max(0.0, 1.0 - dx * dx - dy * dy))
+            light = max(0.0, (-dx * 0.5 - dy * 0.6 + z * 0.62))
+            colour = ramp([(0.0, (0.02, 0.10, 0.35)), (0.55, (0.15, 0.45, 0.95)), (0.85, ICE), (1.0, WHITE)], light)
+            canvas.blend(x, y, colour, a)
+
+    # A play mark on the sphere: this is a multimedia product.
+    play = Mask(w, h)
+    polygon(play, [(cx - 16, cy - 26), (cx - 16, cy + 26), (cx + 28, cy)])
+    glow(canvas, play.blurred(3), WHITE, 0.5)
+    paint(canvas, play, WHITE, 0.92)
+
+    # Rays from the emblem, fading out.
+    rays = Mask(w, h)
+    for i in range(9):
+        a = math.radians(200 + i * 17)
+        length = 130 + 40 * rnd.next()
+        stroke(rays, [(cx + 108 * math.cos(a), cy - 108 * math.sin(a)),
+                      (cx + length * 1.6 * math.cos(a), cy - length * 1.6 * math.sin(a))], 1.2)
+    for i, v in enumerate(rays.values):
+        if v > 0:
+            y = i // w
+            canvas.add(i % w, y, ICE, v * max(0.0, 1.0 - abs(y - cy) / 300.0) * 0.7)
+
+    # A film strip curving down the picture.
+    strip_top, strip_bottom = 300, 600
+
+    def strip_centre(y):
+        return 70 + 70 * math.sin((y - strip_top) / (strip_bottom - strip_top) * 2.4 + 0.3)
+
+    frames = []
+    for y in range(strip_top, strip_bottom):
+        centre = strip_centre(y)
+        for x in range(int(centre - 36), int(centre + 37)):
+            d = abs(x + 0.5 - centre)
+            edge = min(1.0, 36.5 - d)
+            fade = min(1.0, (y - strip_top) / 20.0, (strip_bottom - y) / 30.0)
+            canvas.blend(x, y, (0.26, 0.28, 0.36), max(0.0, edge) * fade)
+        if (y - strip_top) % 12 < 6:
+            for side in (-1, 1):
+                for x in range(int(centre + side * 31) - 2, int(centre + side * 31) + 3):
+                    canvas.blend(x, y, (0.0, 0.0, 0.0), 0.95)
+        if (y - strip_top) % 62 == 8:
+            frames.append(y)
+    for index, y0 in enumerate(frames):
+        # Each frame a small landscape: sky, sun, hills; sheared row by row
+        # to follow the strip's curve.
+        for y in range(y0, y0 + 46):
+            t = (y - y0) / 46.0
+            centre = strip_centre(y)
+            for x in range(int(centre - 24), int(centre + 25)):
+                sky = ramp([(0.0, (0.35, 0.55, 1.0)), (0.7, (0.95, 0.75, 0.85)), (1.0, GOLD)], t)
+                hill = y0 + 30 + 6 * math.sin((x - centre) / 7.0 + index * 1.7)
+                if y > hill:
+                    sky = mix((0.12, 0.30, 0.25), (0.05, 0.15, 0.12), (y - hill) / 16.0)
+                sun = math.hypot(x - (centre + 10 - index * 5), y - (y0 + 18 - index * 2))
+                if sun < 7 and y <= hill:
+                    sky = mix(sky, (1.0, 0.95, 0.7), min(1.0, 7 - sun))
+                canvas.blend(x, y, sky, 1.0)
+
+    # The maker's name at the foot.
+    maker = Mask(w, h)
+    draw_text(maker, "BRENLO", 92, 594, 1.1, 1.4, spacing=2.2)
+    paint(canvas, maker, (0.7, 0.76, 0.9))
+    return canvas
+
+
+# Icons: 32 x 32 and 16 x 16, 32-bit with alpha.
+
+
+def _rgba(canvas, alpha_mask):
+    rows = []
+    for y in range(canvas.height):
+        row = []
+        for x in range(canvas.width):
+            a = alpha_mask.values[y * canvas.width + x]
+            r, g, b = _to_bytes(canvas.get(x, y))
+            row.append((r, g, b, max(0, min(255, int(round(a * 255))))))
+        rows.append(row)
+    return rows
+
+
+def app_icon(size, badge):
+    """A glossy blue tile with the emblem's play mark and a corner badge:
+    'install' (green arrow) or 'uninstall' (red cross)."""
+    s = size / 32.0
+    canvas = Canvas(size, size)
+    alpha = Mask(size, size)
+    rounded_rect(alpha, 1 * s, 1 * s, 31 * s, 31 * s, 6 * s)
+    paint(canvas, alpha, lambda x, y: ramp([(0.0, (0.45, 0.7, 1.0)), (0.5, (0.1, 0.3, 0.85)),
+                                            (1.0, (0.02, 0.1, 0.45))], y / size))
+    ring_mask = Mask(size, size)
+    ring(ring_mask, 14 * s, 14 * s, 8.5 * s, 2.4 * s)
+    stroke(ring_mask, [(19.5 * s, 19.5 * s), (24 * s, 24.5 * s)], 2.6 * s)
+    paint(canvas, ring_mask, WHITE)
+    play = Mask(size, size)
+    polygon(play, [(11.5 * s, 10 * s), (11.5 * s, 18 * s), (18 * s, 14 * s)])
+    paint(canvas, play, ICE)
+    shine = Mask(size, size)
+    rounded_rect(shine, 3 * s, 2.5 * s, 29 * s, 12 * s, 5 * s)
+    glow(canvas, shine, WHITE, 0.18)
+
+    mark = Mask(size, size)
+    if badge == "install":
+        polygon(mark, [(21 * s, 17 * s), (27 * s, 17 * s), (27 * s, 22 * s), (30.5 * s, 22 * s),
+                       (24 * s, 30 * s), (17.5 * s, 22 * s), (21 * s, 22 * s)])
+        colour = (0.2, 0.85, 0.3)
+    else:
+        stroke(mark, [(19 * s, 19 * s), (29 * s, 29 * s)], 3.6 * s)
+        stroke(mark, [(29 * s, 19 * s), (19 * s, 29 * s)], 3.6 * s)
+        colour = (0.95, 0.2, 0.15)
+    outline = mark.blurred(max(1, int(s)))
+    paint(canvas, outline, (0.0, 0.0, 0.0), 0.8)
+    paint(canvas, mark, colour)
+    for i, v in enumerate(outline.values):
+        alpha.values[i] = max(alpha.values[i], min(1.0, v * 1.5), mark.values[i])
+    return _rgba(canvas, alpha)
+
+
+DOCUMENT_TYPES = [
+    ("type-set.ico", "SET", (0.2, 0.55, 1.0)),
+    ("type-blz.ico", "BLZ", (0.95, 0.55, 0.1)),
+    ("type-m3d.ico", "M3D", (0.25, 0.75, 0.35)),
+    ("type-pal.ico", "PAL", (0.8, 0.25, 0.75)),
+    ("type-alz.ico", "ALZ", (0.9, 0.2, 0.2)),
+]
+
+
+def document_icon(size, label, colour):
+    """A page with a folded corner, a coloured band and the type's name."""
+    s = size / 32.0
+    canvas = Canvas(size, size)
+    page = Mask(size, size)
+    polygon(page, [(5 * s, 1 * s), (20 * s, 1 * s), (27 * s, 8 * s), (27 * s, 31 * s), (5 * s, 31 * s)])
+    edge = Mask(size, size)
+    stroke(edge, [(5.5 * s, 1.5 * s), (20 * s, 1.5 * s), (26.5 * s, 8 * s), (26.5 * s, 30.5 * s),
+                  (5.5 * s, 30.5 * s), (5.5 * s, 1.5 * s)], max(1.0, 1.0 * s))
+    paint(canvas, page, lambda x, y: mix(WHITE, (0.86, 0.9, 0.96), y / size))
+    fold = Mask(size, size)
+    polygon(fold, [(20 * s, 1 * s), (20 * s, 8 * s), (27 * s, 8 * s)])
+    paint(canvas, fold, (0.7, 0.75, 0.85))
+    band = Mask(size, size)
+    polygon(band, [(2 * s, 15 * s), (30 * s, 15 * s), (30 * s, 27 * s), (2 * s, 27 * s)])
+    paint(canvas, band, lambda x, y: mix(colour, mix(colour, (0, 0, 0), 0.45), (y - 15 * s) / (12 * s)))
+    paint(canvas, edge, (0.35, 0.4, 0.5))
+    alpha = Mask(size, size)
+    alpha.values = [max(a, b) for a, b in zip(page.values, band.values)]
+    if size >= 32:
+        text = Mask(size, size)
+        scale = 0.62
+        x = 16 - text_width(label, scale, 1.8) / 2
+        draw_text(text, label, x, 17.8, scale, 1.25, spacing=1.8)
+        paint(canvas, text, WHITE)
+    else:
+        lines = Mask(size, size)
+        for y in (4, 6.5):
+            stroke(lines, [(3.5, y), (9, y)], 0.8)
+        paint(canvas, lines, (0.55, 0.6, 0.7))
+    return _rgba(canvas, alpha)
+
+
+
+
+def outputs():
+    yield "banner.bmp", bmp8(banner())
+    yield "side.bmp", bmp8(side_picture())
+    yield "setup.ico", ico([(32, app_icon(32, "install")), (16, app_icon(16, "install"))])
+    yield "uninstall.ico", ico([(32, app_icon(32, "uninstall")), (16, app_icon(16, "uninstall"))])
+    for name, label, colour in DOCUMENT_TYPES:
+        yield name, ico([(32, document_icon(32, label, colour)), (16, document_icon(16, label, colour))])
+
+
+def main():
+    args = sys.argv[1:]
+    check = "--check" in args
+    args = [a for a in args if a != "--check"]
+    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    res = os.path.normpath(os.path.join(root, "setup", "resources"))
+    stale = []
+    for name, data in outputs():
+        path = os.path.join(res, name)
+        if check:
+            try:
+                with open(path, "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                stale.append(path)
+            continue
+        os.makedirs(res, exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        print("wrote", path, len(data), "bytes")
+    for path in stale:
+        print("differs from the generator:", path, file=sys.stderr)
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

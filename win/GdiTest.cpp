@@ -1,0 +1,126 @@
+#include "win/Gdi.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A top-down 24-bit DIB section and direct access to its pixels.
+struct Dib {
+    Bitmap bitmap;
+    unsigned char* bits = nullptr;
+    int width = 0;
+    int stride = 0;
+
+    Dib(int w, int h, COLORREF fill) : width(w), stride((w * 3 + 3) & ~3)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* p = nullptr;
+        bitmap.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0));
+        bits = static_cast<unsigned char*>(p);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                Set(x, y, fill);
+    }
+    void Set(int x, int y, COLORREF c)
+    {
+        unsigned char* p = bits + y * stride + x * 3;
+        p[0] = GetBValue(c);
+        p[1] = GetGValue(c);
+        p[2] = GetRValue(c);
+    }
+    COLORREF At(int x, int y) const
+    {
+        const unsigned char* p = bits + y * stride + x * 3;
+        return RGB(p[2], p[1], p[0]);
+    }
+};
+
+}
+
+TEST(GdiObject, DeletesItsObjectAndMovesOwnership)
+{
+    HBRUSH raw = CreateSolidBrush(RGB(1, 2, 3));
+    ASSERT_NE(0u, GetObjectType(raw));
+    {
+        Brush first(raw);
+        Brush second(std::move(first));
+        EXPECT_FALSE(first);
+        EXPECT_EQ(raw, second.Get());
+        Brush third;
+        third = std::move(second);
+        EXPECT_EQ(raw, third.Get());
+        EXPECT_NE(0u, GetObjectType(raw));
+    }
+    EXPECT_EQ(0u, GetObjectType(raw));
+
+    HBRUSH kept = CreateSolidBrush(RGB(4, 5, 6));
+    {
+        Brush owner(kept);
+        EXPECT_EQ(kept, owner.Release());
+    }
+    EXPECT_NE(0u, GetObjectType(kept));
+    DeleteObject(kept);
+}
+
+TEST(SelectedObject, PutsThePreviousObjectBack)
+{
+    MemoryDC dc(nullptr);
+    ASSERT_TRUE(dc);
+    HGDIOBJ before = GetCurrentObject(dc.Get(), OBJ_BRUSH);
+    Brush brush(CreateSolidBrush(RGB(9, 9, 9)));
+    {
+        SelectedObject selected(dc.Get(), brush.Get());
+        EXPECT_EQ(brush.Get(), GetCurrentObject(dc.Get(), OBJ_BRUSH));
+    }
+    EXPECT_EQ(before, GetCurrentObject(dc.Get(), OBJ_BRUSH));
+}
+
+TEST(DrawBitmap, OrsThePictureIntoTheTarget)
+{
+    Dib target(4, 3, RGB(0x00, 0x10, 0x80));
+    Dib picture(3, 1, RGB(0, 0, 0));
+    picture.Set(1, 0, RGB(0xFF, 0xFF, 0xFF));
+    picture.Set(2, 0, RGB(0x40, 0x01, 0x01));
+
+    MemoryDC dc(nullptr);
+    SelectedObject selected(dc.Get(), target.bitmap.Get());
+    ASSERT_TRUE(DrawBitmap(dc.Get(), picture.bitmap.Get(), 1, 1, SRCPAINT));
+    GdiFlush();
+
+    struct Case {
+        int x, y;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {0, 1, RGB(0x00, 0x10, 0x80)},  // left of the picture
+        {1, 1, RGB(0x00, 0x10, 0x80)},  // black picture pixel: target shows
+        {2, 1, RGB(0xFF, 0xFF, 0xFF)},  // white stays white
+        {3, 1, RGB(0x40, 0x11, 0x81)},  // bits combined
+        {2, 0, RGB(0x00, 0x10, 0x80)},  // above
+        {2, 2, RGB(0x00, 0x10, 0x80)},  // below
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(c.expected, target.At(c.x, c.y));
+    }
+}
+
+TEST(DrawBitmap, NoBitmapDrawsNothing)
+{
+    Dib target(2, 2, RGB(1, 2, 3));
+    MemoryDC dc(nullptr);
+    SelectedObject selected(dc.Get(), target.bitmap.Get());
+    EXPECT_FALSE(DrawBitmap(dc.Get(), nullptr, 0, 0, SRCCOPY));
+    EXPECT_EQ(RGB(1, 2, 3), target.At(0, 0));
+    EXPECT_EQ(0, BitmapSize(nullptr).cx);
+}
+
+TEST(LoadBitmapResource, MissingIdGivesNoBitmap)
+{
+    EXPECT_FALSE(LoadBitmapResource(4321));
+}
