@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the host build in Release, assembles the corpus and runs the codec
+# benchmark, printing the size table, the decoding speeds and their ratios:
+#   bench/run.sh [CANTERBURY_TAR] [BENCHMARK_FLAG...]
+# The build goes to build/bench-host (KIT_BENCH_BUILD overrides it).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${KIT_BENCH_BUILD:-$repo/build/bench-host}
+tarball=$repo/../shared/corpus/cantrbry.tar.gz
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
+    tarball=$1
+    shift
+fi
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target codec_bench -j "$(nproc)" >/dev/null
+"$repo/bench/corpus.sh" "$build/corpus" "$tarball"
+"$build/bench/codec_bench" --benchmark_min_time=0.2 "$@" "$build/corpus"
