@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A release engineer's check of an install manifest against the product
+// tree and the archive built from it. It reports, line by line, everything
+// that Setup would silently ignore or fail on only at copy time:
+// - an unknown keyword, or blanks around a known one ("FILE =", " FILE=");
+// - a line that is neither empty, a comment nor a record (no "=");
+// - a FILE path missing from the tree (plain files) or from the archive
+//   (packed files), or reaching outside the install directory;
+// - a packed name longer than the archive's 16 bytes; a packed flag other
+//   than 0 or 1;
+// - a LINK target, LINK icon or EXT opener that no FILE line installs
+//   ("Uninstall.exe", which Setup installs itself, is known);
+// - a FILE path, LINK name, KEY or EXT named twice.
+struct ManifestProblem {
+    int line = 0;  // 1-based; 0 for the manifest as a whole
+    std::string message;
+};
+
+// Checks manifestPath; productDir holds the plain files, archivePath the
+// packed ones (empty: there is no archive). False when the manifest cannot
+// be read at all (error says why); otherwise true with the problems found.
+bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
+                   std::vector<ManifestProblem>& problems, std::string& error);
