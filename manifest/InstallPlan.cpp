@@ -124,6 +124,9 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
 {
     if (!source.OpenRead())
         return false;
+    // Bytes are summed apart from componentSizes, which holds megabytes, so
+    // that a second Parse adds to the sizes instead of mixing units.
+    float bytes[ComponentCount] = {};
     Str line;
     while (!source.AtEnd()) {
         int before = source.Tell();
@@ -140,7 +143,7 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
         Str keyword = line.Left(equals);
         Str value = line.Mid(equals + 1, line.Length() - equals - 1);
         if (keyword == "FILE")
-            AddFile(value, setupDir);
+            AddFile(value, setupDir, bytes);
         else if (keyword == "LINK")
             AddLink(value);
         else if (keyword == "KEY")
@@ -153,15 +156,15 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
     directories.Append(Str("MIDI mappings"));
     FileStream setupProgram(HostPath(setupDir + "\\" + "Setup.exe"));
     if (setupProgram.OpenRead()) {
-        componentSizes[Common] += static_cast<float>(MeasuredLength(setupProgram));
+        bytes[Common] += static_cast<float>(MeasuredLength(setupProgram));
         setupProgram.Close();
     }
-    for (float& size : componentSizes)
-        size *= BytesToMegabytes;
+    for (int c = 0; c < ComponentCount; ++c)
+        componentSizes[c] += bytes[c] * BytesToMegabytes;
     return true;
 }
 
-void InstallPlan::AddFile(Str& value, const Str& setupDir)
+void InstallPlan::AddFile(Str& value, const Str& setupDir, float* bytes)
 {
     char* fields[2];
     SplitFields(value, fields, 2);
@@ -171,7 +174,7 @@ void InstallPlan::AddFile(Str& value, const Str& setupDir)
 
     int size = entry.packed == 0 ? PlainFileSize(setupDir, entry.path) : PackedFileSize(setupDir, entry.path);
     files.Append(entry);
-    componentSizes[ComponentOfPath(entry.path)] += static_cast<float>(size);
+    bytes[ComponentOfPath(entry.path)] += static_cast<float>(size);
     AddDirectoryOf(entry.path);
 }
 

@@ -68,7 +68,8 @@ public:
     // by their stored size in setupDir\Setup.pak; a file that cannot be
     // measured counts 0 bytes. Afterwards "MIDI mappings" is appended to
     // directories, the size of setupDir\Setup.exe (when there is one) is
-    // added to Common, and componentSizes turn from bytes into megabytes.
+    // added to Common, and the sizes are added to componentSizes in
+    // megabytes.
     //
     // False only when source cannot be opened; the plan is then unchanged.
     // A source that stops giving bytes before its end (a read error) ends the
@@ -86,7 +87,7 @@ public:
     float componentSizes[ComponentCount] = {};
 
 private:
-    void AddFile(Str& value, const Str& setupDir);
+    void AddFile(Str& value, const Str& setupDir, float* bytes);
     void AddLink(Str& value);
     void AddExtension(Str& value);
     void AddDirectoryOf(const Str& path);

@@ -140,6 +140,18 @@ TEST_F(Measuring, SizesGoToTheirComponents)
     EXPECT_EQ(dirs, (std::vector<std::string>{"Test\\Images", "Samples\\Sounds", "Samples", "Database", "MIDI mappings"}));
 }
 
+TEST_F(Measuring, SecondParseAddsItsSizes)
+{
+    InstallPlan once, twice;
+    ASSERT_TRUE(Parse(once, manifest, dir.Path()));
+    ASSERT_TRUE(Parse(twice, manifest, dir.Path()));
+    ASSERT_TRUE(Parse(twice, manifest, dir.Path()));
+    for (int c = 0; c < ComponentCount; ++c)
+        EXPECT_FLOAT_EQ(twice.componentSizes[c], 2 * once.componentSizes[c]) << "component " << c;
+    EXPECT_GT(once.componentSizes[Editor], 0.0f);
+    EXPECT_EQ(twice.files.Count(), 2 * once.files.Count());
+}
+
 TEST_F(Measuring, UninstallerWithoutSetupProgramOrArchiveCountsPlainFilesOnly)
 {
     std::filesystem::remove(dir.File("Setup.pak"));
