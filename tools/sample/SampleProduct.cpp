@@ -471,10 +471,14 @@ std::string Preset(Rng& rng, uint64_t n, const std::string& name)
     return CutText(out, static_cast<size_t>(n));
 }
 
-std::string KeyMap(Rng& rng, uint64_t n)
+// clip names the real-time clip that the map starts, for the map that the
+// real-time video link plays.
+std::string KeyMap(Rng& rng, uint64_t n, const char* clip)
 {
     static const char* const notes[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     std::string out = "[Keyboard]\r\n";
+    if (clip != nullptr)
+        out += std::string("Clip=") + clip + "\r\nStart=KEY0\r\n";
     int key = 0;
     while (out.size() < n) {
         int note = rng.Between(24, 96);
@@ -750,7 +754,7 @@ std::string SampleContent(const SampleFile& file, uint64_t scaleNum, uint64_t sc
     case SampleKind::Preset:
         return Preset(rng, n, Leaf(file.path));
     case SampleKind::Keyboard:
-        return KeyMap(rng, n);
+        return KeyMap(rng, n, file.path == "Database\\Database.kyb" ? "QUORVEX.DMO" : nullptr);
     case SampleKind::Database:
         return DatabaseFile(rng, n);
     case SampleKind::ReadMe:

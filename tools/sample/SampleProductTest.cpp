@@ -146,6 +146,16 @@ TEST(SampleProduct, LicenceHasTheResourcesFormat)
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
 }
 
+TEST(SampleProduct, RealTimeVideoMapNamesTheClip)
+{
+    for (const SampleFile& f : SampleFiles()) {
+        if (f.kind != SampleKind::Keyboard)
+            continue;
+        bool namesClip = SampleContent(f, 1, 1).find("\r\nClip=QUORVEX.DMO\r\n") != std::string::npos;
+        EXPECT_EQ(namesClip, f.path == "Database\\Database.kyb") << f.path;
+    }
+}
+
 // Each format's own length fields agree with the bytes written.
 TEST(SampleProduct, ContentsAreWellFormed)
 {
