@@ -25,6 +25,14 @@ private:
     Stream* s;
 };
 
+// Some streams report a seek to exactly their end as a failure although they
+// got there, and the directory of an empty archive stands at the end.
+bool SeekTo(Stream& s, uint32_t offset)
+{
+    int pos = static_cast<int>(offset);
+    return s.Seek(pos) || s.Tell() == pos;
+}
+
 }  // namespace
 
 PackReader::PackReader(Stream& archive, const Str& name) : PackReader(archive.Clone(), name) {}
@@ -82,7 +90,7 @@ bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries)
     PackHeader header;
     if (!scan->OpenRead() || !ReadHeader(*scan, header))
         return false;
-    if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !scan->Seek(static_cast<int>(header.dirOffset)))
+    if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !SeekTo(*scan, header.dirOffset))
         return false;
     int length = scan->Length();
     unsigned char raw[PackEntrySize];
@@ -143,7 +151,7 @@ bool PackReader::OpenRead()
         return false;
     start = static_cast<int>(entry.offset);
     size = static_cast<int>(entry.size);
-    if (!archive->Seek(start)) {
+    if (!SeekTo(*archive, entry.offset)) {
         archive->Close();
         return false;
     }

@@ -1,0 +1,11 @@
+#include <stddef.h>
+#include <stdint.h>
+
+#include "fuzz/FuzzChecks.h"
+#include "fuzz/FuzzTarget.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StopOnBroken("fuzz_pack", CheckPack(data, size));
+    return 0;
+}
