@@ -356,19 +356,27 @@ std::string CheckMember(Stream& archive, const unsigned char* data, const ModelE
                     entry.offset);
     if (!member.AtEnd())
         return "a member read to its end is not at its end";
-    for (int k = 0; k < 2; ++k) {
-        int p = draw.Below(static_cast<int64_t>(size) + 2);
-        member.Seek(p);
-        if (member.Tell() != p)
-            return Fail("a seek to %d in a member left it at %d", p, member.Tell());
+    // Seeks of every kind, also before the member and past its end; the
+    // reader does not check them, so each read must keep to the member.
+    int start = static_cast<int>(entry.offset);
+    for (int k = 0; k < 4; ++k) {
+        int how = draw.Below(3);
+        int to = draw.Below(static_cast<int64_t>(start) + size + 4) - start - 1;
+        if (how == 0)
+            member.Seek(to);
+        else if (how == 1)
+            member.SeekRelative(to - member.Tell());
+        else
+            member.SeekFromEnd(size - to);
+        int at = member.Tell();
         int n = 1 + draw.Below(300);
         int r = GuardedRead(member, block, n, draw, error);
         if (!error.empty())
             return error;
-        int left = size - p > 0 ? size - p : 0;
+        int left = at >= 0 && at < size ? size - at : 0;
         int want = n < left ? n : left;
-        if (r != want || (r > 0 && memcmp(block.data(), expected + p, static_cast<size_t>(r)) != 0))
-            return Fail("Read(%d) at %d of a member of %d returned %d, not its %d bytes", n, p, size, r, want);
+        if (r != want || (r > 0 && memcmp(block.data(), expected + at, static_cast<size_t>(r)) != 0))
+            return Fail("Read(%d) at %d of a member of %d returned %d, not its %d bytes there", n, at, size, r, want);
     }
     if (!member.Close())
         return "closing a member failed";

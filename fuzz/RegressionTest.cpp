@@ -53,6 +53,11 @@ struct TargetCase {
     Check check;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* out)
+{
+    *out << c.target;
+}
+
 class CommittedInputs : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(CommittedInputs, HoldEveryInvariant)

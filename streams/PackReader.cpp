@@ -269,8 +269,10 @@ int PackReader::Read(void* buf, int n)
 {
     if (current == nullptr || n <= 0)
         return 0;
+    // The seeks do not check the member's bounds: past its end, and before
+    // its start (where other members or the header lie), nothing is read.
     int left = start + size - current->Tell();
-    if (left <= 0)
+    if (left <= 0 || left > size)
         return 0;
     return current->Read(buf, n < left ? n : left);
 }
