@@ -168,8 +168,10 @@ private:
                              " bytes long: archive member names hold at most 16");
             return;
         }
+        // Before the archive is built, its members are files of the tree.
         if (archivePath.empty()) {
-            Report(line, "packed FILE " + path + " needs an archive");
+            if (!FileExistsIgnoringCase(productDir, path))
+                Report(line, "packed FILE " + path + " is missing from the product tree " + productDir);
             return;
         }
         FileStream archive(Str(archivePath.c_str()));

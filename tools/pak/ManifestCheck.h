@@ -21,7 +21,8 @@ struct ManifestProblem {
 };
 
 // Checks manifestPath; productDir holds the plain files, archivePath the
-// packed ones (empty: there is no archive). False when the manifest cannot
+// packed ones (empty: the archive is not built yet, and the packed files are
+// looked for in productDir too). False when the manifest cannot
 // be read at all (error says why); otherwise true with the problems found.
 bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
                    std::vector<ManifestProblem>& problems, std::string& error);

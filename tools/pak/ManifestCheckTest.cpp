@@ -100,3 +100,14 @@ TEST_F(ManifestCheckTest, AMissingArchiveIsReported)
     EXPECT_EQ(0, problems[0].line);
     EXPECT_EQ(1, problems[1].line);
 }
+
+TEST_F(ManifestCheckTest, BeforeTheArchiveExistsPackedFilesComeFromTheTree)
+{
+    WriteWholeFile(dir.File("manifest.txt"), std::string(good) + "FILE=QUORVEX.HTM,1\r\n");
+    std::vector<ManifestProblem> problems;
+    std::string error;
+    ASSERT_TRUE(CheckManifest(dir.File("manifest.txt"), Product(), "", problems, error)) << error;
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(11, problems[0].line);
+    EXPECT_NE(std::string::npos, problems[0].message.find("missing from the product tree"));
+}

@@ -53,6 +53,10 @@ if ! cmp -s "$work/product/manifest.txt" "$here/product/manifest.txt"; then
     exit 1
 fi
 
+# Everything Setup would silently skip or fail on at copy time, before
+# anything is built.
+"$pak" check "$work/product/manifest.txt" -C "$work/product/files"
+
 # FILE=path[,flag] lines, split into plain and packed paths as written.
 plain=()
 packed=()
@@ -73,6 +77,7 @@ done < "$work/product/manifest.txt"
 rm -rf "$cd_dir"
 mkdir -p "$cd_dir"
 "$pak" build -C "$work/product/files" "$cd_dir/Setup.pak" "${packed[@]}"
+"$pak" check "$work/product/manifest.txt" -C "$work/product/files" --archive "$cd_dir/Setup.pak"
 for path in "${plain[@]}"; do
     rel=${path//\\//}
     mkdir -p "$cd_dir/$(dirname "$rel")"
