@@ -14,6 +14,39 @@ constexpr int FastRoom = 8 * MaxMatch + 16;
 // matches, plus the 8 bytes that a literal run's wide copy may read.
 constexpr int FastInput = 24;
 
+// Copies a match whose source lies in the output of this call. It may write
+// up to 32 bytes, inside the room that the fast loop keeps; bytes past the
+// match are overwritten by later items or lie past the count returned.
+inline void CopyNear(unsigned char* op, const unsigned char* src, int distance, int length)
+{
+    if (distance >= 16) {
+        memcpy(op, src, 16);
+        memcpy(op + 16, src + 16, 16);
+        return;
+    }
+    if (distance >= 8) {
+        // The first distance bytes of a are one period of the pattern.
+        // Storing a again at whole periods repeats it without loading what
+        // was just stored, which would wait for that store to complete.
+        unsigned char a[16];
+        memcpy(a, src, 16);
+        memcpy(op, a, 16);
+        if (distance == 8) {
+            memcpy(op + 8, a, 16);
+            memcpy(op + 16, a, 16);
+            return;
+        }
+        memcpy(op + distance, a, 16);
+        return;
+    }
+    if (distance == 1) {
+        memset(op, *src, 32);
+        return;
+    }
+    for (int i = 0; i < length; ++i)
+        op[i] = src[i];
+}
+
 inline int TrailingZeros(unsigned v)
 {
 #if defined(__GNUC__)
@@ -139,20 +172,7 @@ int Decoder::FastGroups(unsigned char* out, int count, int want)
             int length = static_cast<int>(hi >> 4) + 3;
             ptrdiff_t done = op - out;
             if (distance <= done) {
-                const unsigned char* src = op - distance;
-                if (distance >= 16) {
-                    memcpy(op, src, 16);
-                    memcpy(op + 16, src + 16, 16);
-                } else if (distance == 1) {
-                    memset(op, *src, 32);
-                } else if (distance >= 8) {
-                    memcpy(op, src, 8);
-                    memcpy(op + 8, src + 8, 8);
-                    memcpy(op + 16, src + 16, 8);
-                } else {
-                    for (int i = 0; i < length; ++i)
-                        op[i] = src[i];
-                }
+                CopyNear(op, op - distance, distance, length);
             } else {
                 int64_t from = base + done - distance;
                 if (from < 0) {
