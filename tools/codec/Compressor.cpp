@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tools/codec/MatchFinder.h"
@@ -19,38 +20,44 @@ constexpr uint32_t MatchBits = 17;
 // cut costs nothing measurable.
 constexpr size_t Block = size_t(1) << 22;
 constexpr size_t Lookahead = 4096;
+// The optimal parse's choices are made in pieces of this size, in parallel,
+// each looking Lookahead bytes past its end in the same way.
+constexpr size_t Piece = size_t(1) << 18;
 
-// Appends items, opening a flag byte before every eighth.
+// Writes items, opening a flag byte before every eighth, into a block sized
+// for the worst case (all literals: nine bits a byte).
 class Emitter {
 public:
-    explicit Emitter(std::vector<unsigned char>& out) : out(out) {}
+    explicit Emitter(unsigned char* at) : at(at) {}
 
     void Literal(unsigned char c)
     {
         Flag(1);
-        out.push_back(c);
+        *at++ = c;
     }
     void Copy(int distance, int length)
     {
         Flag(0);
         int d = distance - 1;
-        out.push_back(static_cast<unsigned char>(d & 0xFF));
-        out.push_back(static_cast<unsigned char>(d >> 8 | (length - codec::MinMatch) << 4));
+        at[0] = static_cast<unsigned char>(d & 0xFF);
+        at[1] = static_cast<unsigned char>(d >> 8 | (length - codec::MinMatch) << 4);
+        at += 2;
     }
+    unsigned char* End() const { return at; }
 
 private:
     void Flag(unsigned bit)
     {
         if (items == 0) {
-            flagAt = out.size();
-            out.push_back(0);
+            flag = at++;
+            *flag = 0;
         }
-        out[flagAt] = static_cast<unsigned char>(out[flagAt] | bit << items);
+        *flag = static_cast<unsigned char>(*flag | bit << items);
         items = (items + 1) & 7;
     }
 
-    std::vector<unsigned char>& out;
-    size_t flagAt = 0;
+    unsigned char* at;
+    unsigned char* flag = nullptr;
     unsigned items = 0;
 };
 
@@ -88,47 +95,90 @@ size_t ParseLazy(const unsigned char* data, size_t start, size_t end, size_t lim
     return p;
 }
 
-// Fewest bits from every position to the end of the looked-at range, taking
-// any length up to the longest match (a match of every shorter length exists
-// at the same distance), then the items along that path.
-class OptimalParser {
-public:
-    size_t Parse(const unsigned char* data, size_t start, size_t end, size_t limit, const Match* m, Emitter& e)
-    {
-        size_t n = limit - start;
-        cost.assign(n + 1, 0);
-        choice.assign(n, 0);
-        for (size_t i = n; i-- > 0;) {
-            uint32_t best = cost[i + 1] + LiteralBits;
-            uint8_t pick = 0;
-            size_t longest = m[i].length < n - i ? m[i].length : n - i;
-            for (size_t len = codec::MinMatch; len <= longest; ++len) {
-                uint32_t c = cost[i + len] + MatchBits;
-                if (c < best) {
-                    best = c;
-                    pick = static_cast<uint8_t>(len);
-                }
-            }
-            cost[i] = best;
-            choice[i] = pick;
+// Fewest bits from every position of [from, horizon) to horizon, taking any
+// length up to the longest match (a match of every shorter length exists at
+// the same distance); stores the first item of each cheapest path for the
+// positions of [from, to): 0 for a literal, else the match length. Indices
+// are those of m.
+//
+// The candidates for a match at i are the costs at i+3 .. i+longest(i). The
+// longest match at i+1 is at least one shorter than at i (the same copy one
+// byte on), so as i falls both ends of that range fall too, and a queue of
+// the candidates in index order with rising costs gives the cheapest in
+// constant time. The queue only ever offers lengths within the range, so the
+// items stay valid whatever the matches are.
+void ChooseOptimal(const Match* m, size_t from, size_t to, size_t horizon, uint8_t* choice)
+{
+    size_t n = horizon - from;
+    std::vector<uint32_t> cost(n + 1, 0);
+    std::vector<uint32_t> queue(n + 1);
+    size_t front = 0;  // largest index, cheapest
+    size_t back = 0;  // one past the smallest index
+    for (size_t i = n; i-- > 0;) {
+        if (i + codec::MinMatch <= n) {
+            uint32_t j = static_cast<uint32_t>(i + codec::MinMatch);
+            while (back > front && cost[queue[back - 1]] >= cost[j])
+                --back;
+            queue[back++] = j;
         }
-        size_t i = 0;
-        while (start + i < end) {
-            if (choice[i] == 0) {
-                e.Literal(data[start + i]);
-                ++i;
-                continue;
+        uint32_t best = cost[i + 1] + LiteralBits;
+        uint8_t pick = 0;
+        size_t longest = m[from + i].length < n - i ? m[from + i].length : n - i;
+        if (longest >= codec::MinMatch) {
+            while (queue[front] > i + longest)
+                ++front;
+            uint32_t c = cost[queue[front]] + MatchBits;
+            if (c < best) {
+                best = c;
+                pick = static_cast<uint8_t>(queue[front] - i);
             }
-            e.Copy(m[i].distance, choice[i]);
-            i += choice[i];
         }
-        return start + i;
+        cost[i] = best;
+        if (from + i < to)
+            choice[from + i] = pick;
     }
+}
 
-private:
-    std::vector<uint32_t> cost;
-    std::vector<uint8_t> choice;
-};
+// The choices for the positions [0, n) of m, in pieces at fixed places
+// worked on in parallel. Each piece looks Lookahead bytes past its end; the
+// parse follows one piece's choices into the next wherever it enters it, so
+// the result depends on the data only, not on the threads.
+void ChooseOptimalInPieces(const Match* m, size_t n, size_t horizon, uint8_t* choice, int threads)
+{
+    size_t pieces = (n + Piece - 1) / Piece;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < pieces;) {
+            size_t from = k * Piece;
+            size_t to = from + Piece < n ? from + Piece : n;
+            size_t look = to + Lookahead < horizon ? to + Lookahead : horizon;
+            ChooseOptimal(m, from, to, look, choice);
+        }
+    };
+    size_t workers = static_cast<size_t>(threads) < pieces ? static_cast<size_t>(threads) : pieces;
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < workers; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+}
+
+size_t ParseOptimal(const unsigned char* data, size_t start, size_t end, const Match* m, const uint8_t* choice,
+                    Emitter& e)
+{
+    size_t p = start;
+    while (p < end) {
+        uint8_t len = choice[p - start];
+        if (len == 0) {
+            e.Literal(data[p++]);
+            continue;
+        }
+        e.Copy(m[p - start].distance, len);
+        p += len;
+    }
+    return p;
+}
 
 }  // namespace
 
@@ -142,12 +192,12 @@ std::vector<unsigned char> Compress(const unsigned char* data, size_t size, cons
         unsigned hardware = std::thread::hardware_concurrency();
         threads = hardware > 0 ? static_cast<int>(hardware) : 1;
     }
-    out.reserve(4 + size + size / 8 + 1);
+    out.resize(4 + size + size / 8 + 1);
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(size >> (8 * i)));
-    Emitter emitter(out);
-    OptimalParser optimal;
+        out[i] = static_cast<unsigned char>(size >> (8 * i));
+    Emitter emitter(out.data() + 4);
     std::vector<Match> matches;
+    std::vector<uint8_t> choice;
     size_t start = 0;
     while (start < size) {
         size_t end = size - start > Block ? start + Block : size;
@@ -162,9 +212,12 @@ std::vector<unsigned char> Compress(const unsigned char* data, size_t size, cons
             start = ParseLazy(data, start, end, limit, matches.data(), emitter);
             break;
         case Parse::Optimal:
-            start = optimal.Parse(data, start, end, limit, matches.data(), emitter);
+            choice.resize(end - start);
+            ChooseOptimalInPieces(matches.data(), end - start, limit - start, choice.data(), threads);
+            start = ParseOptimal(data, start, end, matches.data(), choice.data(), emitter);
             break;
         }
     }
+    out.resize(static_cast<size_t>(emitter.End() - out.data()));
     return out;
 }
