@@ -165,13 +165,11 @@ TEST(BackgroundWindow, PaintsTheProgramsPicturesOverTheGradient)
     ASSERT_NE(nullptr, hwnd);
     UpdateWindow(hwnd);
 
-    // The banner's and the tall picture's own sizes, from the resources.
+    // The pictures' sizes are checked in PicturesTest.
     Bitmap banner = LoadBitmapResource(IDB_BANNER);
     Bitmap side = LoadBitmapResource(IDB_SIDE_PICTURE);
-    EXPECT_EQ(347, BitmapSize(banner.Get()).cx);
-    EXPECT_EQ(91, BitmapSize(banner.Get()).cy);
-    EXPECT_EQ(265, BitmapSize(side.Get()).cx);
-    EXPECT_EQ(614, BitmapSize(side.Get()).cy);
+    ASSERT_TRUE(banner);
+    ASSERT_TRUE(side);
 
     // Painted into a memory copy of the client area, the pictures change
     // some pixels in their rectangles and none outside them.

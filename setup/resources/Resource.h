@@ -66,9 +66,15 @@
 #define IDI_TYPE_PAL 133
 #define IDI_TYPE_ALZ 134
 
-// Pictures.
+// Pictures: the background window's banner and tall picture, the first
+// page's picture and the wizard frame's strip.
 #define IDB_BANNER 116
 #define IDB_SIDE_PICTURE 117
+#define IDB_SPLASH 118
+#define IDB_STRIP 200
+
+// The wizard frame's animation, resource type "AVI".
+#define IDR_ANIMATION 120
 
 // Embedded texts, resource type "TXT".
 #define IDR_LICENCE 121

@@ -10,6 +10,10 @@ writes, under REPO_ROOT (default: two folders above this file):
     setup/resources/setup.ico        icon group 100
     setup/resources/uninstall.ico    icon group 101
     setup/resources/type-*.ico       icon groups 130 to 134
+    setup/resources/splash.bmp       306 x 230, 24-bit        (bitmap 118)
+    setup/resources/strip.bmp        60 x 206, 8-bit palette  (bitmap 200)
+    setup/resources/animation.avi    48 x 48, 16 frames, uncompressed 8-bit,
+                                     one video stream, no audio (AVI 120)
 
 Standard library only, and deterministic: no clock, no unseeded randomness,
 no dict-order dependence, so the same script and the same Python give the
@@ -337,6 +341,70 @@ def bmp8(canvas):
     return header + info + pal + bytes(rows)
 
 
+def bmp24(canvas):
+    w, h = canvas.width, canvas.height
+    stride = (w * 3 + 3) & ~3
+    rows = bytearray()
+    for y in range(h - 1, -1, -1):
+        row = bytearray()
+        for x in range(w):
+            r, g, b = _to_bytes(canvas.get(x, y))
+            row += bytes((b, g, r))
+        rows += row + b"\0" * (stride - len(row))
+    offset = 14 + 40
+    header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    return header + info + bytes(rows)
+
+
+def _chunk(fourcc, data):
+    pad = b"\0" if len(data) % 2 else b""
+    return fourcc + struct.pack("<I", len(data)) + data + pad
+
+
+def _list(kind, data):
+    return _chunk(b"LIST", kind + data)
+
+
+def avi8(frames, fps):
+    """An uncompressed 8-bit AVI: one video stream ("DIB "), no audio, one
+    palette shared by all frames, every frame a key frame, with an index.
+    This is the plain form that the common animation control plays."""
+    w, h = frames[0].width, frames[0].height
+    # One palette for the whole clip: quantise the frames side by side.
+    sheet = Canvas(w, h * len(frames))
+    for i, frame in enumerate(frames):
+        sheet.pixels[i * w * h:(i + 1) * w * h] = frame.pixels
+    palette, indexes = quantise(sheet)
+    stride = (w + 3) & ~3
+    images = []
+    for i in range(len(frames)):
+        data = bytearray()
+        for y in range(h - 1, -1, -1):
+            start = (i * h + y) * w
+            data += bytes(indexes[start:start + w]) + b"\0" * (stride - w)
+        images.append(bytes(data))
+    frame_size = stride * h
+
+    avih = struct.pack("<IIIIIIIIII4I", 1000000 // fps, frame_size * fps, 0, 0x10, len(frames), 0, 1,
+                       frame_size, w, h, 0, 0, 0, 0)
+    strh = struct.pack("<4s4sIHHIIIIIIIIhhhh", b"vids", b"DIB ", 0, 0, 0, 0, 1, fps, 0, len(frames),
+                       frame_size, 0xFFFFFFFF, 0, 0, 0, w, h)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    strf = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, frame_size, 0, 0, 256, 0) + pal
+    hdrl = _list(b"hdrl", _chunk(b"avih", avih) + _list(b"strl", _chunk(b"strh", strh) + _chunk(b"strf", strf)))
+
+    movi_body = bytearray()
+    index = bytearray()
+    for image in images:
+        # Offsets count from the "movi" list type, as the index expects.
+        index += struct.pack("<4sIII", b"00db", 0x10, 4 + len(movi_body), len(image))
+        movi_body += _chunk(b"00db", image)
+    movi = _list(b"movi", bytes(movi_body))
+    body = b"AVI " + hdrl + movi + _chunk(b"idx1", bytes(index))
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def ico(images):
     """images: list of (size, rgba rows top-down as lists of (r,g,b,a) 0..255)."""
     entries = bytearray()
@@ -539,6 +607,111 @@ def side_picture():
 # Icons: 32 x 32 and 16 x 16, 32-bit with alpha.
 
 
+
+def draw_emblem(canvas, cx, cy, r, angle=0.0, glow_strength=0.85):
+    """The product's emblem: rings around a lit sphere with a play mark and
+    a handle, r the main ring's radius. angle turns the light (animation)."""
+    w, h = canvas.width, canvas.height
+    k = r / 92.0
+    rings = Mask(w, h)
+    ring(rings, cx, cy, r, max(1.2, 5.0 * k))
+    ring(rings, cx, cy, 78 * k, max(0.8, 1.4 * k))
+    stroke(rings, [(cx + 48 * k, cy + 48 * k), (cx + 96 * k, cy + 102 * k)], max(1.5, 9.0 * k))
+    glow(canvas, rings.blurred(max(1, int(6 * k))), CYAN, glow_strength)
+    paint(canvas, rings, lambda x, y: ramp(CHROME, (y - (cy - r)) / (2.0 * r)))
+
+    radius = 60 * k
+    core = Mask(w, h)
+    disc(core, cx, cy, radius)
+    lx, ly = -0.5 * math.cos(angle) + 0.5 * math.sin(angle), -0.6 * math.cos(angle) - 0.3 * math.sin(angle)
+    for y in range(max(0, int(cy - radius - 2)), min(h, int(cy + radius + 2))):
+        for x in range(max(0, int(cx - radius - 2)), min(w, int(cx + radius + 2))):
+            a = core.values[y * w + x]
+            if a <= 0:
+                continue
+            dx, dy = (x + 0.5 - cx) / radius, (y + 0.5 - cy) / radius
+            z = math.sqrt(max(0.0, 1.0 - dx * dx - dy * dy))
+            light = max(0.0, dx * lx + dy * ly + z * 0.62)
+            colour = ramp([(0.0, (0.02, 0.10, 0.35)), (0.55, (0.15, 0.45, 0.95)), (0.85, ICE), (1.0, WHITE)], light)
+            canvas.blend(x, y, colour, a)
+    play = Mask(w, h)
+    polygon(play, [(cx - 16 * k, cy - 26 * k), (cx - 16 * k, cy + 26 * k), (cx + 28 * k, cy)])
+    paint(canvas, play, WHITE, 0.92)
+
+
+def splash():
+    """Bitmap 118, 306 x 230, 24-bit: the first page's picture."""
+    w, h = 306, 230
+    canvas = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            t = y / h
+            c = ramp([(0.0, (0.02, 0.05, 0.25)), (0.6, (0.05, 0.2, 0.6)), (1.0, (0.1, 0.45, 0.85))], t)
+            canvas.pixels[y * w + x] = list(c)
+    rnd = Lcg(118)
+    for _ in range(90):
+        x, y = int(rnd.next() * w), int(rnd.next() * h * 0.6)
+        canvas.add(x, y, WHITE, 0.3 + 0.7 * rnd.next() ** 2)
+    # Hills along the foot.
+    for x in range(w):
+        top = 190 + 12 * math.sin(x / 37.0) + 6 * math.sin(x / 13.0 + 1.0)
+        for y in range(int(top), h):
+            canvas.blend(x, y, mix((0.05, 0.25, 0.3), (0.02, 0.1, 0.12), (y - top) / 40.0), min(1.0, y + 1 - top))
+    draw_emblem(canvas, 78, 96, 52)
+    title = Mask(w, h)
+    end = draw_text(title, "Quorvex", 140, 62, 2.45, 3.4, spacing=1.9, slant=0.16)
+    glow(canvas, title.blurred(3), CYAN, 0.8)
+    paint(canvas, title, lambda x, y: ramp(CHROME, (y - 62) / 24.5))
+    sub = Mask(w, h)
+    draw_text(sub, "SETUP", end - text_width("SETUP", 1.3, 2.0), 96, 1.3, 1.7, spacing=2.0)
+    paint(canvas, sub, ICE)
+    maker = Mask(w, h)
+    draw_text(maker, "BRENLO", w - 12 - text_width("BRENLO", 0.9, 2.0), h - 16, 0.9, 1.2, spacing=2.0)
+    paint(canvas, maker, (0.75, 0.85, 0.9))
+    return canvas
+
+
+def strip():
+    """Bitmap 200, 60 x 206, 8-bit palette: the picture in the wizard
+    frame's left strip, a film strip running down."""
+    w, h = 60, 206
+    canvas = Canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            canvas.pixels[y * w + x] = list(ramp([(0.0, (0.05, 0.12, 0.45)), (1.0, (0.0, 0.02, 0.12))], y / h))
+    for y in range(h):
+        for x in range(8, 52):
+            canvas.blend(x, y, (0.2, 0.22, 0.3), 1.0)
+        if y % 10 < 5:
+            for x in list(range(11, 15)) + list(range(45, 49)):
+                canvas.blend(x, y, (0.0, 0.0, 0.0), 1.0)
+    for index, y0 in enumerate(range(6, h - 30, 40)):
+        for y in range(y0, y0 + 32):
+            t = (y - y0) / 32.0
+            for x in range(17, 43):
+                sky = ramp([(0.0, (0.35, 0.55, 1.0)), (0.7, (0.95, 0.75, 0.85)), (1.0, GOLD)], t)
+                hill = y0 + 21 + 4 * math.sin((x - 30) / 5.0 + index * 1.3)
+                if y > hill:
+                    sky = mix((0.12, 0.30, 0.25), (0.05, 0.15, 0.12), (y - hill) / 10.0)
+                sun = math.hypot(x - (36 - index * 3), y - (y0 + 10))
+                if sun < 4.5 and y <= hill:
+                    sky = mix(sky, (1.0, 0.95, 0.7), min(1.0, 4.5 - sun))
+                canvas.blend(x, y, sky, 1.0)
+    return canvas
+
+
+def animation_frames(count=16, size=48):
+    """AVI 120: the emblem turning its light round, on black."""
+    frames = []
+    for i in range(count):
+        canvas = Canvas(size, size)
+        draw_emblem(canvas, size / 2.0 - 2, size / 2.0 - 2, 17.0, angle=2 * math.pi * i / count, glow_strength=0.6)
+        # The first pixel is the animation control's transparent colour.
+        canvas.pixels[0] = [0.0, 0.0, 0.0]
+        frames.append(canvas)
+    return frames
+
+
 def _rgba(canvas, alpha_mask):
     rows = []
     for y in range(canvas.height):
@@ -633,12 +806,22 @@ def document_icon(size, label, colour):
 
 
 def outputs():
+    """(folder under the root, file name, bytes) of every generated file."""
+    res = os.path.join("setup", "resources")
+    for name, data in setup_outputs():
+        yield res, name, data
+
+
+def setup_outputs():
     yield "banner.bmp", bmp8(banner())
     yield "side.bmp", bmp8(side_picture())
     yield "setup.ico", ico([(32, app_icon(32, "install")), (16, app_icon(16, "install"))])
     yield "uninstall.ico", ico([(32, app_icon(32, "uninstall")), (16, app_icon(16, "uninstall"))])
     for name, label, colour in DOCUMENT_TYPES:
         yield name, ico([(32, document_icon(32, label, colour)), (16, document_icon(16, label, colour))])
+    yield "splash.bmp", bmp24(splash())
+    yield "strip.bmp", bmp8(strip())
+    yield "animation.avi", avi8(animation_frames(), 8)
 
 
 def main():
@@ -646,9 +829,9 @@ def main():
     check = "--check" in args
     args = [a for a in args if a != "--check"]
     root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    res = os.path.normpath(os.path.join(root, "setup", "resources"))
     stale = []
-    for name, data in outputs():
+    for folder, name, data in outputs():
+        res = os.path.normpath(os.path.join(root, folder))
         path = os.path.join(res, name)
         if check:
             try:
