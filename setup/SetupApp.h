@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Str.h"
+#include "manifest/InstallPlan.h"
 #include "win/App.h"
 
 // The application object of Setup and the home of the wizard's data for the
@@ -19,13 +20,17 @@ public:
     void RunWizard();
     void RunUninstall();
 
+    // What to install (from the manifest) or what was installed (from the
+    // installation log), with the size of each component group.
+    InstallPlan plan;
+
     // Install options.
     Str installDir;
     Str menuFolder;
-    // Component choices, in the order of the components page.
-    unsigned char selected[6] = {1, 1, 0, 1, 1, 1};
-    // Bytes per component group, summed while the manifest is read.
-    float componentSizes[7] = {};
+    // Component choices, indexed by Component (Engine to MpegClip): all on
+    // but the example media files.
+    unsigned char selected[ComponentCount - 1] = {1, 1, 0, 1, 1, 1};
+    // Megabytes of the chosen components.
     float totalSize = 0.0f;
 };
 

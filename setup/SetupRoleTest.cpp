@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "setup/SetupApp.h"
 #include "system/Paths.h"
 #include "tests/support/TempDir.h"
 
@@ -175,4 +176,25 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         EXPECT_EQ(0u, exitCode);
         EXPECT_FALSE(IsWindow(hwnd));
     }
+}
+
+TEST(SetupApp, StartsWithAnEmptyPlanAndTheDefaultOptions)
+{
+    SetupApp app;
+    EXPECT_EQ(&app, App::Current());
+    EXPECT_EQ(0, app.plan.directories.Count());
+    EXPECT_EQ(0, app.plan.files.Count());
+    EXPECT_EQ(0, app.plan.links.Count());
+    EXPECT_EQ(0, app.plan.keys.Count());
+    EXPECT_EQ(0, app.plan.extensions.Count());
+    for (float size : app.plan.componentSizes)
+        EXPECT_EQ(0.0f, size);
+    EXPECT_TRUE(app.installDir.IsEmpty());
+    EXPECT_TRUE(app.menuFolder.IsEmpty());
+    const unsigned char expected[] = {1, 1, 0, 1, 1, 1};
+    ASSERT_EQ(sizeof expected, sizeof app.selected);
+    for (size_t i = 0; i < sizeof expected; ++i)
+        EXPECT_EQ(expected[i], app.selected[i]) << i;
+    EXPECT_EQ(0.0f, app.totalSize);
+    EXPECT_EQ(nullptr, app.MainWindow());
 }
