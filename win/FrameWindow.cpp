@@ -44,8 +44,11 @@ bool FrameWindow::Create(const char* title, DWORD style, DWORD exStyle, HWND par
         return false;
     // WindowProc attaches the object at WM_NCCREATE, before any other
     // message, so that handlers run for the creation messages too.
-    return CreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, nullptr, App::Instance(),
-                           this) != nullptr;
+    if (CreateWindowExA(exStyle, className, title, style, x, y, width, height, parent, nullptr, App::Instance(),
+                        this) == nullptr)
+        return false;
+    created = true;
+    return true;
 }
 
 bool FrameWindow::Destroy()
@@ -146,8 +149,11 @@ LRESULT CALLBACK FrameWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
 
     if (msg == WM_NCDESTROY) {
         LRESULT result = DefWindowProcA(hwnd, msg, wParam, lParam);
+        bool wasCreated = self->created;
+        self->created = false;
         self->Detach();
-        self->PostNcDestroy();
+        if (wasCreated)
+            self->PostNcDestroy();
         return result;
     }
     return self->OnMessage(msg, wParam, lParam);

@@ -40,7 +40,9 @@ protected:
     virtual void OnPaint();
     virtual void OnClose();
     virtual void OnDestroy() {}
-    // Called after the window is gone; the object may delete itself here.
+    // Called after a created window is gone; the object may delete itself
+    // here. A window that fails during creation does not call it, so that
+    // Create can report the failure to an object that still exists.
     virtual void PostNcDestroy() {}
 
     // Any message; the default routes the ones above.
@@ -53,4 +55,5 @@ private:
     void Detach();
 
     HWND hwnd = nullptr;
+    bool created = false;
 };

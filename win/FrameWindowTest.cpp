@@ -106,6 +106,28 @@ TEST(FrameWindow, ModifiesStyles)
     EXPECT_NE(0, exStyle & WS_EX_TOOLWINDOW);
 }
 
+TEST(FrameWindow, FailedCreationLeavesTheObjectAlone)
+{
+    // Refuses WM_CREATE: the system then destroys the half-made window.
+    class RefusingWindow : public SelfDeletingWindow {
+    public:
+        using SelfDeletingWindow::SelfDeletingWindow;
+
+    protected:
+        LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+        {
+            return msg == WM_CREATE ? -1 : SelfDeletingWindow::OnMessage(msg, wParam, lParam);
+        }
+    };
+    bool deleted = false;
+    auto* w = new RefusingWindow(&deleted);
+    EXPECT_FALSE(w->Create("refused", WS_OVERLAPPED, 0));
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(nullptr, w->Handle());
+    delete w;
+    EXPECT_TRUE(deleted);
+}
+
 TEST(FrameWindow, SelfDeletingWindowGoesWithItsWindow)
 {
     bool deleted = false;
