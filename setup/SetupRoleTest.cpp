@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "setup/BackgroundWindow.h"
 #include "setup/SetupApp.h"
 #include "system/Paths.h"
 #include "tests/support/TempDir.h"
@@ -197,4 +199,28 @@ TEST(SetupApp, StartsWithAnEmptyPlanAndTheDefaultOptions)
         EXPECT_EQ(expected[i], app.selected[i]) << i;
     EXPECT_EQ(0.0f, app.totalSize);
     EXPECT_EQ(nullptr, app.MainWindow());
+}
+
+TEST(SetupApp, ExitInstanceDestroysTheBackgroundAndReturnsZero)
+{
+    struct Case {
+        bool withWindow;
+    };
+    for (const Case c : {Case{true}, Case{false}}) {
+        SCOPED_TRACE(c.withWindow);
+        SetupApp app;
+        HWND hwnd = nullptr;
+        if (c.withWindow) {
+            app.SetMainWindow(new BackgroundWindow(true));
+            hwnd = app.MainWindow()->Handle();
+            ASSERT_TRUE(IsWindow(hwnd));
+        }
+        // ExitInstance releases the COM of InitInstance.
+        CoInitialize(nullptr);
+        EXPECT_EQ(0, app.ExitInstance());
+        EXPECT_EQ(nullptr, app.MainWindow());
+        if (c.withWindow) {
+            EXPECT_FALSE(IsWindow(hwnd));
+        }
+    }
 }
