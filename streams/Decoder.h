@@ -41,8 +41,6 @@ public:
     int Produced() const { return produced; }
     int Total() const { return total; }
     bool Damaged() const { return state == StateDamaged; }
-    // All of the data decoded and nothing left over in the input.
-    bool Finished() const { return state == StateEnded; }
 
 private:
     // The loop checks for room before it takes a flag bit, so a literal never
