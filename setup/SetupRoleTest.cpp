@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "setup/BackgroundWindow.h"
 #include "setup/SetupApp.h"
 #include "system/Paths.h"
 #include "tests/support/TempDir.h"
+#include "win/Gdi.h"
 
 // Starts the built Setup.exe under several file names and checks the
 // background window each run shows, and that each ends with exit code 0
@@ -124,6 +126,45 @@ COLORREF WaitForPixel(HWND hwnd, int x, int y, COLORREF expected)
     return last;
 }
 
+// The client area of a window as it shows now, top row first.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Capture CaptureClient(HWND hwnd)
+{
+    Capture shot;
+    RECT client = {};
+    GetClientRect(hwnd, &client);
+    shot.width = client.right;
+    shot.height = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    WindowDC window(hwnd);
+    Bitmap dib(CreateDIBSection(window.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    MemoryDC memory(window.Get());
+    if (!dib || !memory)
+        return shot;
+    {
+        SelectedObject selected(memory.Get(), dib.Get());
+        BitBlt(memory.Get(), 0, 0, shot.width, shot.height, window.Get(), 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+    const auto* p = static_cast<const unsigned char*>(bits);
+    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (size_t i = 0; i < shot.pixels.size(); ++i)
+        shot.pixels[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
+    return shot;
+}
+
 }
 
 TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
@@ -171,6 +212,34 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         EXPECT_EQ(RGB(0, 0, 128), WaitForPixel(hwnd, x, 384, RGB(0, 0, 128)));
         EXPECT_EQ(RGB(0, 0, 255), WaitForPixel(hwnd, x, 0, RGB(0, 0, 255)));
         EXPECT_EQ(RGB(0, 0, 1), WaitForPixel(hwnd, x, 767, RGB(0, 0, 1)));
+
+        // Outside the banner (347 x 91 at the corner) and the tall picture
+        // (265 x 614 below it) each row is one shade of blue, darkening
+        // downwards; inside them the pictures change many pixels.
+        Capture shot = CaptureClient(hwnd);
+        ASSERT_EQ(client.right, shot.width);
+        ASSERT_EQ(client.bottom, shot.height);
+        int badRows = 0, unevenPixels = 0, bannerPixels = 0, sidePixels = 0;
+        for (int y = 0; y < shot.height; ++y) {
+            COLORREF row = shot.At(shot.width - 1, y);
+            if (GetRValue(row) != 0 || GetGValue(row) != 0 ||
+                (y > 0 && GetBValue(row) > GetBValue(shot.At(shot.width - 1, y - 1))))
+                ++badRows;
+            for (int x = 0; x < shot.width; ++x) {
+                if (shot.At(x, y) == row)
+                    continue;
+                if (y < 91 && x < 347)
+                    ++bannerPixels;
+                else if (y >= 91 && y < 91 + 614 && x < 265)
+                    ++sidePixels;
+                else
+                    ++unevenPixels;
+            }
+        }
+        EXPECT_EQ(0, badRows);
+        EXPECT_EQ(0, unevenPixels);
+        EXPECT_GT(bannerPixels, 2000);
+        EXPECT_GT(sidePixels, 5000);
 
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
         DWORD exitCode = 12345;
