@@ -366,43 +366,73 @@ TEST(DecompressStream, UnusableLengthFieldsDoNotOpen)
     }
 }
 
-TEST(DecompressStream, ArbitraryInputNeverWritesPastTheRequest)
+namespace {
+
+// Decodes in calls of chunk bytes, checking that no call writes past its
+// request; last is the final call's result.
+std::string ReadGuarded(const std::vector<unsigned char>& m, int chunk, int& last)
 {
-    // A seeded fuzz loop: whatever the bytes, counts stay within the request,
-    // the output within the length, and the guard bytes behind the
-    // requested block untouched.
-    std::mt19937 rng(6);
     constexpr int Guard = 64;
-    std::vector<unsigned char> out(65536 + Guard);
-    for (int round = 0; round < 300; ++round) {
-        std::vector<unsigned char> m(4 + rng() % 3000);
-        for (unsigned char& b : m)
-            b = static_cast<unsigned char>(rng());
-        // Mostly matches near the start, the usual damage, or mostly
-        // literals, which get far.
-        if (round % 2 == 0)
-            for (size_t i = 4; i < m.size(); i += 17)
-                m[i] = 0xFF;
-        uint32_t length = rng() % 40000;
-        for (int i = 0; i < 4; ++i)
-            m[i] = static_cast<unsigned char>(length >> (8 * i));
-        MemoryStream source(m.data(), static_cast<int>(m.size()));
-        DecompressStream s(source);
-        ASSERT_TRUE(s.OpenRead());
-        int chunk = 1 + static_cast<int>(rng() % 65536);
-        int total = 0;
-        for (;;) {
-            for (int i = 0; i < Guard; ++i)
-                out[chunk + i] = 0xA5;
-            int got = s.Read(out.data(), chunk);
-            for (int i = 0; i < Guard; ++i)
-                ASSERT_EQ(0xA5, out[chunk + i]) << "round " << round;
-            ASSERT_GE(got, -1);
-            ASSERT_LE(got, chunk);
-            if (got <= 0)
-                break;
-            total += got;
+    std::vector<unsigned char> out(static_cast<size_t>(chunk) + Guard);
+    MemoryStream source(m.data(), static_cast<int>(m.size()));
+    DecompressStream s(source);
+    std::string all;
+    last = -2;
+    if (!s.OpenRead())
+        return all;
+    for (;;) {
+        for (int i = 0; i < Guard; ++i)
+            out[chunk + i] = 0xA5;
+        last = s.Read(out.data(), chunk);
+        for (int i = 0; i < Guard; ++i)
+            EXPECT_EQ(0xA5, out[chunk + i]) << "written past a request of " << chunk;
+        EXPECT_GE(last, -1);
+        EXPECT_LE(last, chunk);
+        if (last <= 0)
+            return all;
+        all.append(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(last));
+    }
+}
+
+}  // namespace
+
+TEST(DecompressStream, ArbitraryInputDecodesAlikeInAnyCallSize)
+{
+    // A seeded fuzz loop over random bytes and over damaged copies of valid
+    // members. Calls of one byte never take the whole-group loop, large
+    // calls mostly do: both must give the same bytes and the same end, and
+    // no call may write past its request or past the length.
+    std::mt19937 rng(6);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<unsigned char> m;
+        if (round % 2 == 0) {
+            m.resize(4 + rng() % 3000);
+            for (unsigned char& b : m)
+                b = static_cast<unsigned char>(rng());
+            // Mostly literals now and then, which get far before any damage.
+            if (round % 4 == 0)
+                for (size_t i = 4; i < m.size(); i += 17)
+                    m[i] = 0xFF;
+            uint32_t length = rng() % 40000;
+            for (int i = 0; i < 4; ++i)
+                m[i] = static_cast<unsigned char>(length >> (8 * i));
+        } else {
+            m = Mixed(5000 + static_cast<int>(rng() % 20000), static_cast<unsigned>(round)).Member();
+            for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips)
+                m[4 + rng() % (m.size() - 4)] ^= static_cast<unsigned char>(1 + rng() % 255);
+            if (round % 3 == 0)
+                m.resize(4 + rng() % (m.size() - 4));
         }
-        EXPECT_LE(total, static_cast<int>(length));
+        uint32_t length = m[0] | m[1] << 8 | m[2] << 16 | static_cast<uint32_t>(m[3]) << 24;
+        int lastExact = 0;
+        int lastFast = 0;
+        std::string exact = ReadGuarded(m, 1, lastExact);
+        std::string fast = ReadGuarded(m, 1 + static_cast<int>(rng() % 65536), lastFast);
+        ASSERT_TRUE(exact == fast) << "round " << round;
+        ASSERT_EQ(lastExact, lastFast) << "round " << round;
+        ASSERT_LE(exact.size(), length) << "round " << round;
+        if (lastExact == 0) {
+            EXPECT_EQ(length, exact.size()) << "a clean end comes only with the whole length, round " << round;
+        }
     }
 }
