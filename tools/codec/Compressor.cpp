@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 #include "tools/codec/MatchFinder.h"
@@ -157,8 +158,12 @@ void ChooseOptimalInPieces(const Match* m, size_t n, size_t horizon, uint8_t* ch
     };
     size_t workers = static_cast<size_t>(threads) < pieces ? static_cast<size_t>(threads) : pieces;
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < workers; ++t)
-        pool.emplace_back(work);
+    // Without more threads, this one takes the pieces left.
+    try {
+        for (size_t t = 1; t < workers; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
     work();
     for (std::thread& t : pool)
         t.join();

@@ -1,5 +1,6 @@
 #include "tools/codec/MatchFinder.h"
 
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -143,7 +144,12 @@ void FindLongestMatches(const unsigned char* data, size_t size, size_t from, siz
     for (size_t i = 0; i < count; ++i) {
         size_t begin = from + n * i / count;
         size_t end = from + n * (i + 1) / count;
-        workers.emplace_back(SearchSegment, data, size, from, begin, end, out);
+        // Without another thread the segment is searched here.
+        try {
+            workers.emplace_back(SearchSegment, data, size, from, begin, end, out);
+        } catch (const std::system_error&) {
+            SearchSegment(data, size, from, begin, end, out);
+        }
     }
     for (std::thread& t : workers)
         t.join();
