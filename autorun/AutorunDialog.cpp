@@ -1,0 +1,94 @@
+#include "autorun/AutorunDialog.h"
+
+#include "Resource.h"
+#include "autorun/Launch.h"
+#include "system/Paths.h"
+#include "win/App.h"
+#include "win/Text.h"
+
+namespace {
+
+const char SetupProgram[] = "Setup.exe";
+
+// The plates on the picture, in its pixels (left, top, right, bottom).
+constexpr RECT InstallArea = {87, 315, 208, 354};
+constexpr RECT QuitArea = {374, 315, 495, 354};
+
+}  // namespace
+
+AutorunDialog::AutorunDialog()
+    : Dialog(IDD_AUTORUN, nullptr), icon(LoadIconA(App::Instance(), MAKEINTRESOURCEA(IDI_AUTORUN)))
+{
+}
+
+// The links go with their windows before the picture they show.
+AutorunDialog::~AutorunDialog() = default;
+
+bool AutorunDialog::OnInitDialog()
+{
+    SetTitle(LoadText(IDS_AUTORUN_TITLE).CStr());
+    SetWindowLongPtrA(Handle(), GWL_STYLE, GetWindowLongPtrA(Handle(), GWL_STYLE) | WS_SYSMENU);
+    SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+
+    picture = LoadBitmapResource(IDB_AUTORUN);
+    FitToPicture();
+
+    installLink = std::make_unique<BitmapLink>();
+    installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_TIP, InstallArea);
+    quitLink = std::make_unique<BitmapLink>();
+    quitLink->Create(Handle(), IDC_QUIT, picture.Get(), IDS_QUIT_TIP, QuitArea);
+    return true;
+}
+
+void AutorunDialog::FitToPicture()
+{
+    // The template's size in dialog units only approximates the picture;
+    // the window is made to hold it exactly, whatever the font's metrics.
+    SIZE size = BitmapSize(picture.Get());
+    RECT frame = {0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_SHOWWINDOW);
+    CenterOnScreen();
+}
+
+void AutorunDialog::OnCancel()
+{
+    Quit();
+}
+
+bool AutorunDialog::OnCommand(int id, int, HWND)
+{
+    switch (id) {
+    case IDC_INSTALL:
+        LaunchSetup();
+        return true;
+    case IDC_QUIT:
+        Dialog::OnOK();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AutorunDialog::LaunchSetup()
+{
+    Str dir;
+    if (!ModuleDirectory(dir))
+        dir.Clear();
+    if (OpenProgram(dir, SetupProgram)) {
+        Quit();
+        return;
+    }
+    MessageBoxA(Handle(), LoadText(IDS_NO_SETUP).CStr(), LoadText(IDS_AUTORUN_TITLE).CStr(),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
+void AutorunDialog::Quit()
+{
+    App::PostQuit(0);
+    // The system's modal loop would also end on seeing the quit message;
+    // ending the dialog as well does not depend on that.
+    EndDialog(IDCANCEL);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "autorun/BitmapLink.h"
+#include "win/Dialog.h"
+#include "win/Gdi.h"
+
+// The launcher's one window: the product's picture, borderless, centred on
+// the screen, with the INSTALL and QUIT links laid on its two plates.
+// INSTALL starts Setup.exe from the launcher's own directory and ends the
+// launcher when that worked; QUIT, Escape and the close command end it;
+// Enter does nothing.
+class AutorunDialog : public Dialog {
+public:
+    AutorunDialog();
+    ~AutorunDialog() override;
+
+protected:
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override;
+    bool OnCommand(int id, int notifyCode, HWND control) override;
+
+private:
+    void FitToPicture();
+    void LaunchSetup();
+    // Ends the program: the quit message ends the application's loop once
+    // the dialog is gone.
+    void Quit();
+
+    HICON icon;
+    Bitmap picture;
+    std::unique_ptr<BitmapLink> installLink;
+    std::unique_ptr<BitmapLink> quitLink;
+};

@@ -1,0 +1,4 @@
+#include "autorun/AutorunApp.h"
+
+// The launcher's one application object; the entry point runs it.
+AutorunApp autorunApp;
