@@ -69,6 +69,43 @@ TEST_P(CommittedInputs, HoldEveryInvariant)
         EXPECT_EQ(c.check(ReadWholeFile(path.string())), "") << path;
 }
 
+// Without clang the committed inputs still get a few deterministic
+// mutations each: flipped bytes, cuts and insertions.
+TEST_P(CommittedInputs, HoldEveryInvariantWhenMutated)
+{
+    const TargetCase& c = GetParam();
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return static_cast<size_t>(state >> 16);
+    };
+    for (const fs::path& path : InputsOf(c.target)) {
+        std::string original = ReadWholeFile(path.string());
+        for (int k = 0; k < 24; ++k) {
+            std::string bytes = original;
+            int edits = 1 + static_cast<int>(next() % 4);
+            for (int e = 0; e < edits; ++e) {
+                size_t at = bytes.empty() ? 0 : next() % bytes.size();
+                switch (next() % 3) {
+                case 0:
+                    if (!bytes.empty())
+                        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (next() % 8)));
+                    break;
+                case 1:
+                    bytes.resize(at);
+                    break;
+                default:
+                    bytes.insert(at, 1, static_cast<char>(next()));
+                    break;
+                }
+            }
+            EXPECT_EQ(c.check(bytes), "") << path << " mutation " << k;
+        }
+    }
+}
+
 std::string CheckManifestInEmptyDir(const std::string& bytes)
 {
     TempDir setupDir;

@@ -57,9 +57,11 @@ for t in "${targets[@]}"; do
             cp "$root/fuzz/$folder/$t/"* "$runs/$t/corpus/" 2>/dev/null || true
         fi
     done
+    dict=()
+    [ -f "$root/fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
     # All four at once: each is one process with its own time limit.
     "$build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$runs/$t/findings/" "$runs/$t/corpus" >"$runs/$t/log" 2>&1 &
+        "${dict[@]}" -artifact_prefix="$runs/$t/findings/" "$runs/$t/corpus" >"$runs/$t/log" 2>&1 &
     echo $! >"$runs/$t/pid"
 done
 
