@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/DynArray.h"
 #include "fuzz/FuzzChecks.h"
+#include "streams/MemoryStream.h"
+#include "streams/PackReader.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -254,6 +257,68 @@ TEST(ModelPack, ReadsHeadersAndTrailers)
         EXPECT_EQ(model.count, c.count) << c.what;
         EXPECT_EQ(model.dirOffset, c.dirOffset) << c.what;
         EXPECT_EQ(model.directoryWhole, c.whole) << c.what;
+    }
+}
+
+// The faults the fuzzing found in the archive reader, each on the smallest
+// archive that shows it, in a memory block as the manifest tests use.
+
+TEST(ArchiveReaderFindings, EmptyDirectoryAtTheEndOfAMemoryBlockIsListed)
+{
+    // A memory block reports a seek to exactly its end as failed.
+    const std::string archives[] = {Header(0, 12), "MZ" + std::string(40, '\0')};
+    for (const std::string& archive : archives) {
+        MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
+        DynArray<PackEntry> entries;
+        EXPECT_TRUE(PackReader::ListMembers(memory, entries)) << archive.size() << " bytes";
+        EXPECT_EQ(entries.Count(), 0);
+    }
+}
+
+TEST(ArchiveReaderFindings, EmptyMemberAtTheEndOfAMemoryBlockOpens)
+{
+    std::string archive = Header(1, 12) + Entry("E", 40, 0);
+    MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
+    PackReader member(memory, Str("E"));
+    ASSERT_TRUE(member.OpenRead());
+    char byte = 0;
+    EXPECT_EQ(member.Length(), 0);
+    EXPECT_EQ(member.Read(&byte, 1), 0);
+    EXPECT_TRUE(member.AtEnd());
+}
+
+TEST(ArchiveReaderFindings, ReadsKeepToTheMemberAfterAnySeek)
+{
+    // Member M is "mnop" at 16, right after the header and "HEAD".
+    std::string archive = Header(1, 20) + "HEADmnop" + Entry("M", 16, 4);
+    struct Case {
+        const char* seek;
+        int to;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"Seek", -4, ""},
+        {"Seek", -1, ""},
+        {"Seek", 1, "nop"},
+        {"SeekRelative", -2, ""},
+        {"SeekFromEnd", 6, ""},
+        {"SeekFromEnd", 2, "op"},
+        {"Seek", 4, ""},
+        {"Seek", 9, ""},
+    };
+    for (const Case& c : cases) {
+        MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
+        PackReader member(memory, Str("M"));
+        ASSERT_TRUE(member.OpenRead());
+        if (std::string(c.seek) == "Seek")
+            member.Seek(c.to);
+        else if (std::string(c.seek) == "SeekRelative")
+            member.SeekRelative(c.to);
+        else
+            member.SeekFromEnd(c.to);
+        char block[16] = {};
+        int got = member.Read(block, 16);
+        EXPECT_EQ(std::string(block, got > 0 ? static_cast<size_t>(got) : 0), c.bytes) << c.seek << " " << c.to;
     }
 }
 
