@@ -305,38 +305,53 @@ TEST(Autorun, ShowsThePictureExactlyAndCentred)
     EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("autorun.bmp")));
 }
 
-TEST(Autorun, HoveringQuitInvertsItAndShowsItsTooltip)
+TEST(Autorun, HoveringALinkInvertsItAndShowsItsTooltip)
 {
+    struct Case {
+        const char* name;
+        int id;
+        RECT area;
+        const char* tip;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {"QUIT", IDC_QUIT, QuitArea, "  !!  ", "autorun-quit-hovered.bmp"},
+        {"INSTALL", IDC_INSTALL, InstallArea, "Install Quorvex", "autorun-install-hovered.bmp"},
+    };
     Launcher launcher;
     ASSERT_TRUE(launcher.Start());
     HWND window = launcher.Window();
-    HWND quit = launcher.Link(IDC_QUIT);
-    ASSERT_NE(nullptr, quit);
     Pixels picture = PictureOf(launcher.Exe());
     ASSERT_EQ(PictureWidth, picture.width);
+    const POINT away = {300, 40};
 
-    POINT away = {300, 40};
-    MoveMouse(window, window, away);
-    ASSERT_TRUE(launcher.Shows(picture, nullptr));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND link = launcher.Link(c.id);
+        ASSERT_NE(nullptr, link);
+        MoveMouse(window, window, away);
+        ASSERT_TRUE(launcher.Shows(picture, nullptr));
 
-    MoveMouse(window, quit, Centre(QuitArea));
-    HWND tip = nullptr;
-    ASSERT_TRUE(robot::WaitFor([&] {
-        tip = VisibleTip(launcher.Pid());
-        return tip != nullptr;
-    }));
-    EXPECT_EQ("  !!  ", robot::Text(tip));
-    // The tooltip may lie over the picture; what it covers is not looked at.
-    RECT tipRect;
-    GetWindowRect(tip, &tipRect);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&tipRect), 2);
-    EXPECT_TRUE(launcher.Shows(picture, &QuitArea, tipRect));
-    EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("autorun-quit-hovered.bmp")));
+        MoveMouse(window, link, Centre(c.area));
+        HWND tip = nullptr;
+        ASSERT_TRUE(robot::WaitFor([&] {
+            tip = VisibleTip(launcher.Pid());
+            return tip != nullptr;
+        }));
+        EXPECT_EQ(c.tip, robot::Text(tip));
+        // The tooltip may lie over the picture; what it covers is not
+        // looked at.
+        RECT tipRect;
+        GetWindowRect(tip, &tipRect);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&tipRect), 2);
+        EXPECT_TRUE(launcher.Shows(picture, &c.area, tipRect));
+        EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath(c.screenshot)));
 
-    // Out again: the picture as it was, everywhere, and no tooltip.
-    MoveMouse(window, quit, away);
-    EXPECT_TRUE(robot::WaitFor([&] { return VisibleTip(launcher.Pid()) == nullptr; }));
-    EXPECT_TRUE(launcher.Shows(picture, nullptr));
+        // Out again: the picture as it was, everywhere, and no tooltip.
+        MoveMouse(window, link, away);
+        EXPECT_TRUE(robot::WaitFor([&] { return VisibleTip(launcher.Pid()) == nullptr; }));
+        EXPECT_TRUE(launcher.Shows(picture, nullptr));
+    }
 }
 
 TEST(Autorun, InstallStartsSetupFromTheLaunchersFolderOnly)
