@@ -1,9 +1,5 @@
 #include "autorun/AutorunApp.h"
 
-#include <windows.h>
-
-#include <commctrl.h>
-
 #include "autorun/AutorunDialog.h"
 #include "autorun/DllSearch.h"
 
@@ -12,11 +8,7 @@ bool AutorunApp::InitInstance()
     // First of all: the launcher runs from a CD or a download folder, where
     // anyone may have left a DLL named like one the system loads on demand.
     RestrictDllSearch();
-
-    INITCOMMONCONTROLSEX controls = {};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES;
-    InitCommonControlsEx(&controls);
+    LoadCommonControls();
 
     AutorunDialog dialog;
     dialog.DoModal();

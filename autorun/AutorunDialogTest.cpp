@@ -5,12 +5,14 @@
 #include <string>
 
 #include "Resource.h"
+#include "autorun/DllSearch.h"
 
 // The launcher's window made in this process, without its modal loop; the
 // test program carries the launcher's resources.
 
 TEST(AutorunDialog, FitsThePictureAndCarriesTitleIconAndLinks)
 {
+    ASSERT_TRUE(LoadCommonControls());
     AutorunDialog dialog;
     ASSERT_TRUE(dialog.CreateModeless());
     HWND window = dialog.Handle();

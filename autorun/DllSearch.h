@@ -8,3 +8,11 @@
 // SetDllDirectoryA(""), which takes out the current directory only. False
 // when neither call is available or both fail.
 bool RestrictDllSearch();
+
+// Loads the system's common controls library from the system directory, by
+// its full path, and registers the window classes the launcher uses (the
+// tooltip). It is loaded at run time rather than imported because it is not
+// one of the system's known DLLs: as an import, the loader would take a
+// comctl32.dll lying beside the program before any of our code ran. False
+// when the library or its entry is missing.
+bool LoadCommonControls();

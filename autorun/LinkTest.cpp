@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Resource.h"
+#include "autorun/DllSearch.h"
 #include "autorun/HandCursor.h"
 #include "win/FrameWindow.h"
 #include "win/Text.h"
@@ -107,6 +108,7 @@ class LinkTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(LoadCommonControls());
         for (int y = 0; y < PictureHeight; ++y)
             for (int x = 0; x < PictureWidth; ++x)
                 picture.Set(x, y, PicturePixel(x, y));
