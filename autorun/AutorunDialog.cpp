@@ -21,7 +21,7 @@ AutorunDialog::AutorunDialog()
 {
 }
 
-// The links go with their windows before the picture they show.
+// Members go in reverse order: the links before the picture they show.
 AutorunDialog::~AutorunDialog() = default;
 
 bool AutorunDialog::OnInitDialog()
