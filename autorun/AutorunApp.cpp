@@ -1,7 +1,7 @@
 #include "autorun/AutorunApp.h"
 
 #include "autorun/AutorunDialog.h"
-#include "autorun/DllSearch.h"
+#include "win/DllSearch.h"
 
 bool AutorunApp::InitInstance()
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Resource.h"
-#include "autorun/DllSearch.h"
+#include "win/DllSearch.h"
 
 // The launcher's window made in this process, without its modal loop; the
 // test program carries the launcher's resources.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "autorun/DllSearch.h"
+#include "win/DllSearch.h"
 #include "system/Paths.h"
 #include "tests/support/TempDir.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Resource.h"
-#include "autorun/DllSearch.h"
+#include "win/DllSearch.h"
 #include "autorun/HandCursor.h"
 #include "win/FrameWindow.h"
 #include "win/Text.h"

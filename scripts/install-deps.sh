@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ make python3
     g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
-    wine wine64 xvfb xauth x11-utils imagemagick
+    wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
     googletest libgtest-dev libbenchmark-dev
     zlib1g-dev liblz4-dev libdeflate-dev
     clang xorriso

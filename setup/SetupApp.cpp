@@ -5,6 +5,7 @@
 #include "setup/BackgroundWindow.h"
 #include "setup/resources/Resource.h"
 #include "system/Paths.h"
+#include "win/DllSearch.h"
 #include "win/Text.h"
 
 SetupApp::SetupApp() = default;
@@ -16,9 +17,14 @@ bool IsInstallRole(const Str& fileName)
 
 bool SetupApp::InitInstance()
 {
+    // Before anything loads a library: never one lying beside the program.
+    RestrictDllSearch();
+
     // The folder picker and the shell link object need COM on this thread;
     // a failure shows up later, where they are used.
     CoInitialize(nullptr);
+    // The wizard frame's animation and the copy stage's progress bar.
+    LoadCommonControls();
 
     Str fileName;
     ModuleFileName(fileName);

@@ -2,7 +2,10 @@
 
 #include "core/Str.h"
 #include "manifest/InstallPlan.h"
+#include "streams/Stream.h"
 #include "win/App.h"
+
+class WizardPage;
 
 // The application object of Setup and the home of the wizard's data for the
 // whole process. InitInstance runs one role to its end: the install wizard
@@ -20,6 +23,24 @@ public:
     void RunWizard();
     void RunUninstall();
 
+    // What Next does on page index; the page index to show next.
+    int AdvancePage(int index);
+
+    // The install run: true when the whole install succeeded, false when it
+    // was cancelled or failed and undone.
+    bool RunInstall();
+    bool CreateDirectories();
+    bool CopyFiles(Stream& log);
+    void WriteRegistryAndTypes(Stream& log);
+    void CreateShortcuts(Stream& log);
+
+    // The uninstall run: false when the user declines.
+    bool UninstallWithProgress();
+    void RemoveInstalledFiles();
+    void RemoveShortcuts();
+    void RemoveRegistryEntries();
+    void RemoveInstalledDirectories();
+
     // What to install (from the manifest) or what was installed (from the
     // installation log), with the size of each component group.
     InstallPlan plan;
@@ -32,6 +53,15 @@ public:
     unsigned char selected[ComponentCount - 1] = {1, 1, 0, 1, 1, 1};
     // Megabytes of the chosen components.
     float totalSize = 0.0f;
+
+private:
+    WizardPage* CreatePage(int index);
+    int AdvanceFromInstallDir(int index);
+    int AdvanceFromComponents(int index);
+    void FinishInstall();
+    // Whether the chosen components leave out a plan directory or file.
+    bool SkipsDirectory(const Str& entry) const;
+    bool SkipsFile(const Str& path) const;
 };
 
 // Whether a program file named fileName runs the install wizard.

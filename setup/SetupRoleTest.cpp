@@ -108,6 +108,57 @@ HWND WaitForWindow(Program& program, const std::string& title)
     return search.found;
 }
 
+struct FrontSearch {
+    DWORD process;
+    bool install;
+    HWND found;
+};
+
+BOOL CALLBACK MatchFront(HWND hwnd, LPARAM param)
+{
+    auto* search = reinterpret_cast<FrontSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char title[256] = {};
+    GetWindowTextA(hwnd, title, sizeof title);
+    if (pid != search->process || !IsWindowVisible(hwnd))
+        return TRUE;
+    // The wizard's page has the Next button; a message box its text.
+    bool match = search->install ? std::string(title) == "Setup" && GetDlgItem(hwnd, 1001) != nullptr
+                                 : GetDlgItem(hwnd, 0xFFFF) != nullptr;
+    if (!match)
+        return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+HWND WaitForRoleWindow(Program& program, bool install)
+{
+    FrontSearch search{program.Id(), install, nullptr};
+    auto end = Clock::now() + Deadline;
+    while (Clock::now() < end && program.Running() && search.found == nullptr) {
+        EnumWindows(MatchFront, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return search.found;
+}
+
+// Ends the role as a user would: Cancel on the first page and Yes to the
+// question, or OK to the uninstaller's message (no product is installed in
+// the test prefix).
+void EndRole(Program& program, HWND front, bool install)
+{
+    if (!install) {
+        PostMessageA(GetDlgItem(front, IDOK), BM_CLICK, 0, 0);
+        return;
+    }
+    PostMessageA(GetDlgItem(front, 1002), BM_CLICK, 0, 0);
+    HWND question = WaitForRoleWindow(program, false);
+    ASSERT_NE(nullptr, question);
+    PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+}
+
 // Reads the client pixel at (x, y) until it has the expected colour or the
 // deadline passes (the other process paints in its own time); returns the
 // last colour read.
@@ -172,12 +223,13 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
     struct Case {
         const char* fileName;
         const char* title;
+        bool install;
     };
     const Case cases[] = {
-        {"SETUP.EXE", "Quorvex - Setup"},
-        {"Setup.exe", "Quorvex - Setup"},
-        {"Uninstall.exe", "Quorvex - Uninstall"},
-        {"Setup1.exe", "Quorvex - Uninstall"},
+        {"SETUP.EXE", "Quorvex - Setup", true},
+        {"Setup.exe", "Quorvex - Setup", true},
+        {"Uninstall.exe", "Quorvex - Uninstall", false},
+        {"Setup1.exe", "Quorvex - Uninstall", false},
     };
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     ASSERT_EQ(768, screenHeight) << "the test prefix's desktop is 1024 x 768";
@@ -193,6 +245,20 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         ASSERT_TRUE(program.Started());
         HWND hwnd = WaitForWindow(program, c.title);
         ASSERT_NE(nullptr, hwnd) << "no window titled " << c.title;
+
+        // The role's first window (the wizard's first page, or the
+        // uninstaller's message about a missing installation) stands in
+        // front: move it off the screen while the background is examined.
+        HWND front = WaitForRoleWindow(program, c.install);
+        ASSERT_NE(nullptr, front);
+        RECT frontRect = {};
+        GetWindowRect(front, &frontRect);
+        SetWindowPos(front, nullptr, 4000, 4000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // The background repaints what the window covered in its own time.
+        POINT uncovered = {frontRect.right - 4, (frontRect.top + frontRect.bottom) / 2};
+        ScreenToClient(hwnd, &uncovered);
+        int shade = 255 - uncovered.y * 255 / screenHeight;
+        WaitForPixel(hwnd, uncovered.x, uncovered.y, RGB(0, 0, shade));
 
         EXPECT_TRUE(IsZoomed(hwnd));
         LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
@@ -241,7 +307,8 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         EXPECT_GT(bannerPixels, 2000);
         EXPECT_GT(sidePixels, 5000);
 
-        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        SetWindowPos(front, nullptr, frontRect.left, frontRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EndRole(program, front, c.install);
         DWORD exitCode = 12345;
         ASSERT_TRUE(program.WaitForExit(exitCode));
         EXPECT_EQ(0u, exitCode);

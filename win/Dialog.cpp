@@ -118,6 +118,22 @@ void Dialog::PostFocus(int id) const
     PostMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
 }
 
+void Dialog::CenterOnOwner() const
+{
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner)) {
+        CenterOnScreen();
+        return;
+    }
+    RECT area;
+    RECT r;
+    GetWindowRect(owner, &area);
+    GetWindowRect(hwnd, &r);
+    int x = area.left + ((area.right - area.left) - (r.right - r.left)) / 2;
+    int y = area.top + ((area.bottom - area.top) - (r.bottom - r.top)) / 2;
+    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Dialog::CenterOnScreen() const
 {
     RECT r;
@@ -152,12 +168,27 @@ void Dialog::RouteCommand(WPARAM wParam, LPARAM lParam)
         OnCancel();
 }
 
+INT_PTR Dialog::InitDialog()
+{
+    // A pop-up that its initialisation did not place is centred on its
+    // owner (on the screen without one), as dialogs of the framework are.
+    RECT before;
+    GetWindowRect(hwnd, &before);
+    bool focus = OnInitDialog();
+    RECT after;
+    GetWindowRect(hwnd, &after);
+    bool moved = before.left != after.left || before.top != after.top;
+    if (!moved && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) == 0)
+        CenterOnOwner();
+    return focus ? TRUE : FALSE;
+}
+
 INT_PTR Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     INT_PTR result = 0;
     switch (msg) {
     case WM_INITDIALOG:
-        return OnInitDialog() ? TRUE : FALSE;
+        return InitDialog();
     case WM_COMMAND:
         RouteCommand(wParam, lParam);
         return TRUE;

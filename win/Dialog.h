@@ -49,6 +49,8 @@ public:
     void PostFocus(int id) const;
     void SetTitle(const char* text) const { SetWindowTextA(hwnd, text); }
     void CenterOnScreen() const;
+    // Centres the window on its owner, or on the screen without one.
+    void CenterOnOwner() const;
 
 protected:
     // Handlers. OnInitDialog returns true to let the system set the focus.
@@ -71,6 +73,7 @@ private:
 
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
+    INT_PTR InitDialog();
     void RouteCommand(WPARAM wParam, LPARAM lParam);
 
     int templateId;

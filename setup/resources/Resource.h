@@ -79,3 +79,55 @@
 // Embedded texts, resource type "TXT".
 #define IDR_LICENCE 121
 #define IDR_MANIFEST 122
+
+// Dialog templates.
+#define IDD_FRAME 102
+#define IDD_SPLASH 103
+#define IDD_INSTALL_DIR 104
+#define IDD_MENU_FOLDER 105
+#define IDD_SUMMARY 106
+#define IDD_LICENCE 107
+#define IDD_UNINSTALL_STEPS 108
+#define IDD_COMPONENTS 112
+
+// Frame controls; the three buttons' ids are also the pages' end codes.
+#define IDC_STATIC -1
+#define IDC_BACK 1000
+#define IDC_NEXT 1001
+#define IDC_CANCEL 1002
+#define IDC_ANIMATION 1034
+
+// Page controls.
+#define IDC_SUMMARY_MENU 1003
+#define IDC_FOLDER_TEXT 1008
+#define IDC_BROWSE 1009
+#define IDC_SUMMARY_DIR 1012
+#define IDC_STEP_FILES 1014
+#define IDC_STEP_SHORTCUTS 1015
+#define IDC_STEP_REGISTRY 1016
+#define IDC_STEP_DIRECTORIES 1017
+#define IDC_REALTIME_CLIP 1018
+#define IDC_MPEG_CLIP 1019
+#define IDC_LICENCE_YES 1022
+#define IDC_LICENCE_NO 1023
+#define IDC_LICENCE_TEXT 1026
+#define IDC_ENGINE 1036
+#define IDC_EDITOR 1037
+#define IDC_DATABASE 1038
+#define IDC_MEDIA_FILES 1039
+#define IDC_ENGINE_SIZE 1041
+#define IDC_EDITOR_SIZE 1043
+#define IDC_DATABASE_SIZE 1044
+#define IDC_REALTIME_CLIP_SIZE 1045
+#define IDC_MEDIA_FILES_SIZE 1046
+#define IDC_TOTAL_SIZE 1047
+#define IDC_MPEG_CLIP_SIZE 1049
+
+// The copy stage's progress window.
+#define IDD_COPY_PROGRESS 111
+#define IDC_COPY_PROGRESS_BAR 1010
+#define IDC_COPY_TEXT 1011
+
+// The uninstaller's leftover-files dialog.
+#define IDD_UNKNOWN_FILES 135
+#define IDC_UNKNOWN_FILES_LIST 1043

@@ -197,6 +197,12 @@ std::string ClassName(HWND window)
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }
 
+void ClickNow(HWND button)
+{
+    DWORD_PTR ignored;
+    SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, DefaultTimeoutMs, &ignored);
+}
+
 void Type(HWND edit, const std::string& text)
 {
     SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

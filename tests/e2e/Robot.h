@@ -75,6 +75,9 @@ std::string ClassName(HWND window);
 // Clicks a button without waiting for what the click starts (a modal box
 // must not block the robot).
 void Click(HWND button);
+// Clicks and waits until the click is handled: only for clicks that open
+// nothing modal.
+void ClickNow(HWND button);
 // Replaces an edit control's text as typing would, so the program sees
 // the change notifications.
 void Type(HWND edit, const std::string& text);

@@ -10,7 +10,7 @@
 bool RestrictDllSearch();
 
 // Loads the system's common controls library from the system directory, by
-// its full path, and registers the window classes the launcher uses (the
+// its full path, and registers the window classes the programs use (the
 // tooltip). It is loaded at run time rather than imported because it is not
 // one of the system's known DLLs: as an import, the loader would take a
 // comctl32.dll lying beside the program before any of our code ran. False

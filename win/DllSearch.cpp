@@ -1,4 +1,4 @@
-#include "autorun/DllSearch.h"
+#include "win/DllSearch.h"
 
 #include <windows.h>
 

@@ -1,0 +1,151 @@
+#include "install/CopyProgressDialog.h"
+
+#include <commctrl.h>
+
+#include "setup/MessageBox.h"
+#include "setup/resources/Resource.h"
+#include "streams/BufferedStream.h"
+#include "streams/DecompressStream.h"
+#include "streams/FileStream.h"
+#include "streams/PackReader.h"
+#include "streams/ScrambleStream.h"
+#include "win/Text.h"
+
+namespace {
+
+constexpr int CopyBlockSize = 65536;
+
+}  // namespace
+
+void PumpMessages(HWND dialog)
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (msg.message == WM_QUIT)
+            return;  // for the outer loop, which ends the program
+        if (!GetMessageA(&msg, nullptr, 0, 0))
+            return;
+        if (dialog != nullptr && IsDialogMessageA(dialog, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+CopyProgressDialog::CopyProgressDialog(HWND owner)
+    : Dialog(IDD_COPY_PROGRESS, owner), block(new unsigned char[CopyBlockSize])
+{
+}
+
+bool CopyProgressDialog::OnCommand(int id, int notifyCode, HWND)
+{
+    if (id == IDC_CANCEL && notifyCode == BN_CLICKED) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+bool CopyProgressDialog::AskRetry(unsigned text, const Str& path)
+{
+    return ShowMessageBox(LoadText(text) + path + Str("..."), Str(), RetryCancelStop) != ButtonCancel;
+}
+
+void CopyProgressDialog::Progress(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    SendMessageA(Item(IDC_COPY_PROGRESS_BAR), message, wParam, lParam);
+}
+
+void CopyProgressDialog::Abandon(Stream& src, Stream& dst, const Str& dstPath) const
+{
+    src.Close();
+    dst.Close();
+    RemoveFile(dstPath);
+}
+
+bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName,
+                                  int mode)
+{
+    SetTitle((LoadText(IDS_COPY_TO) + dstDir).CStr());
+    SetItemText(IDC_COPY_TEXT, (LoadText(IDS_COPYING) + dstName + Str("...")).CStr());
+    Str srcPath = srcDir + Str("\\") + srcName;
+    Str dstPath = dstDir + Str("\\") + dstName;
+    FileStream destination(dstPath);
+    if (mode == 0) {
+        FileStream source(srcPath);
+        return CopyStream(srcPath, source, dstPath, destination);
+    }
+    if (mode != 1)
+        return false;
+    // From the archive outwards; each filter keeps its own clone of the
+    // stream below it.
+    FileStream archive(archivePath);
+    PackReader member(archive, srcName);
+    ScrambleStream clear(member);
+    BufferedStream buffered(clear, CopyBlockSize);
+    DecompressStream decoded(buffered);
+    return CopyStream(srcPath, decoded, dstPath, destination);
+}
+
+bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
+{
+    Progress(PBM_SETPOS, 0, 0);
+    UpdateWindow(Handle());
+    while (!src.OpenRead()) {
+        if (!AskRetry(IDS_CANNOT_OPEN, srcPath))
+            return false;
+    }
+    while (!dst.OpenWrite()) {
+        if (!AskRetry(IDS_CANNOT_CREATE, dstPath)) {
+            src.Close();
+            return false;
+        }
+    }
+    int blocks = src.Length() / CopyBlockSize + 1;
+    Progress(PBM_SETRANGE, 0, MAKELPARAM(0, blocks));
+    Progress(PBM_SETSTEP, 1, 0);
+    UpdateWindow(Handle());
+    PumpMessages(Handle());
+    if (cancelled) {
+        Abandon(src, dst, dstPath);
+        return false;
+    }
+    for (;;) {
+        int n = src.Read(block.get(), CopyBlockSize);
+        while (n < 0) {
+            if (!AskRetry(IDS_ERROR_READING, srcPath)) {
+                Abandon(src, dst, dstPath);
+                return false;
+            }
+            n = src.Read(block.get(), CopyBlockSize);
+        }
+        // A short write may have put part of the block on disk already:
+        // a retry starts the block again where it began.
+        int blockStart = dst.Tell();
+        while (dst.Write(block.get(), n) < n) {
+            if (!AskRetry(IDS_ERROR_WRITING, dstPath)) {
+                Abandon(src, dst, dstPath);
+                return false;
+            }
+            dst.Seek(blockStart);
+        }
+        Progress(PBM_STEPIT, 0, 0);
+        if (n == 0) {
+            src.Close();
+            if (dst.Close())
+                return true;
+            // The C library may report a full disk only when it flushes its
+            // last bytes at the close: that is a failed write too, and a
+            // retry copies the whole file again.
+            RemoveFile(dstPath);
+            if (!AskRetry(IDS_ERROR_WRITING, dstPath))
+                return false;
+            return CopyStream(srcPath, src, dstPath, dst);
+        }
+        PumpMessages(Handle());
+        if (cancelled) {
+            Abandon(src, dst, dstPath);
+            return false;
+        }
+    }
+}

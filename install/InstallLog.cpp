@@ -1,0 +1,25 @@
+#include "install/InstallLog.h"
+
+void WriteLogHeader(Stream& log)
+{
+    log.WriteLine(Str("; Brenlo Setup LOG file"));
+    log.WriteLine(Str("; Please do not edit or delete this file..."));
+    log.WriteLine(Str(""));
+}
+
+Str ExpandLinkArguments(const Str& arguments, const Str& installDir)
+{
+    Str out;
+    const char* p = arguments.CStr();
+    const char* run = p;
+    for (; *p != 0; ++p) {
+        if (p[0] != '%' || (p[1] != 's' && p[1] != '%'))
+            continue;
+        out += Str(run, static_cast<int>(p - run));
+        out += p[1] == 's' ? installDir : Str("%");
+        ++p;
+        run = p + 1;
+    }
+    out += Str(run);
+    return out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/Str.h"
+#include "streams/Stream.h"
+
+// The installation log, "Uninstall.log" in the install directory: the one
+// record of an install that the uninstaller has. It is written in the
+// manifest's own grammar, so the manifest parser reads it back:
+//
+//   ; Brenlo Setup LOG file
+//   ; Please do not edit or delete this file...
+//   (empty line)
+//   FILE=path             one per file copied, in manifest order
+//   FILE=MIDI mappings\foo.qmm
+//   KEY=name              one per KEY line of the manifest
+//   EXT=extension         one per EXT line of the manifest
+//   LINK=name,pif,desktop one per shortcut the install attempted
+//
+// Every line, the last and the empty one included, ends with CR LF.
+
+constexpr const char* MidiMappingsLogLine = "FILE=MIDI mappings\\foo.qmm";
+
+// Writes the three header lines.
+void WriteLogHeader(Stream& log);
+
+// A shortcut's arguments with every "%s" replaced by the install directory
+// and every "%%" by "%". The text comes from the manifest, so it is never
+// used as a format: any other "%" stays as it is.
+Str ExpandLinkArguments(const Str& arguments, const Str& installDir);

@@ -1,0 +1,44 @@
+#include "setup/LicencePage.h"
+
+#include "setup/resources/Resource.h"
+#include "streams/ResourceStream.h"
+
+Str LoadLicenceText()
+{
+    ResourceStream source(Str("TXT"), IDR_LICENCE);
+    Str text;
+    if (!source.OpenRead())
+        return text;
+    Str line;
+    while (!source.AtEnd()) {
+        source.ReadLine(line);
+        text += line;
+        text += Str("\r\n");
+    }
+    source.Close();
+    return text;
+}
+
+LicencePage::LicencePage(HWND parent) : WizardPage(IDD_LICENCE, true, parent)
+{
+    EnableBack(false);
+    EnableNext(false);
+}
+
+bool LicencePage::OnInitDialog()
+{
+    WizardPage::OnInitDialog();
+    Body()->CheckItem(IDC_LICENCE_YES, false);
+    Body()->CheckItem(IDC_LICENCE_NO, true);
+    Body()->SetItemText(IDC_LICENCE_TEXT, LoadLicenceText().CStr());
+    return true;
+}
+
+bool LicencePage::OnCommand(int id, int notifyCode, HWND control)
+{
+    if (id == IDC_LICENCE_YES || id == IDC_LICENCE_NO) {
+        EnableNext(Body()->IsItemChecked(IDC_LICENCE_YES));
+        return true;
+    }
+    return WizardPage::OnCommand(id, notifyCode, control);
+}

@@ -1,0 +1,8 @@
+#include "setup/SplashPage.h"
+
+#include "setup/resources/Resource.h"
+
+SplashPage::SplashPage(HWND parent) : WizardPage(IDD_SPLASH, true, parent)
+{
+    EnableBack(false);
+}

@@ -1,0 +1,115 @@
+#include "setup/WizardPage.h"
+
+#include <commctrl.h>
+
+#include "setup/resources/Resource.h"
+#include "win/App.h"
+#include "win/Text.h"
+
+bool PageBody::OnCommand(int id, int notifyCode, HWND control)
+{
+    SendMessageA(Parent(), WM_COMMAND, MAKEWPARAM(id, notifyCode), reinterpret_cast<LPARAM>(control));
+    return true;
+}
+
+WizardPage::WizardPage(int bodyTemplateId, bool setupMode, HWND parent)
+    : Dialog(IDD_FRAME, parent), bodyTemplateId(bodyTemplateId), setupMode(setupMode)
+{
+}
+
+WizardPage::~WizardPage()
+{
+    delete body;
+}
+
+void WizardPage::SetButton(int id, bool& flag, bool on)
+{
+    flag = on;
+    if (Handle() != nullptr)
+        EnableItem(id, on);
+}
+
+void WizardPage::EnableBack(bool on) { SetButton(IDC_BACK, backEnabled, on); }
+void WizardPage::EnableNext(bool on) { SetButton(IDC_NEXT, nextEnabled, on); }
+void WizardPage::EnableCancel(bool on) { SetButton(IDC_CANCEL, cancelEnabled, on); }
+
+void WizardPage::FocusBack() const
+{
+    if (backEnabled)
+        PostFocus(IDC_BACK);
+}
+
+void WizardPage::FocusNext() const
+{
+    if (nextEnabled)
+        PostFocus(IDC_NEXT);
+}
+
+void WizardPage::FocusCancel() const
+{
+    if (cancelEnabled)
+        PostFocus(IDC_CANCEL);
+}
+
+bool WizardPage::OnInitDialog()
+{
+    SetTitle(LoadText(setupMode ? IDS_SETUP : IDS_UNINSTALL).CStr());
+    EnableItem(IDC_BACK, backEnabled);
+    EnableItem(IDC_NEXT, nextEnabled);
+    EnableItem(IDC_CANCEL, cancelEnabled);
+    if (nextEnabled)
+        FocusNext();
+    else if (backEnabled)
+        FocusBack();
+    else
+        FocusCancel();
+
+    body = new PageBody(bodyTemplateId, Handle());
+    if (body->CreateModeless()) {
+        PlaceBody();
+        ShowWindow(body->Handle(), SW_SHOW);
+    }
+
+    HWND animation = Item(IDC_ANIMATION);
+    if (SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
+                     reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDR_ANIMATION))) != 0)
+        SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
+    return true;
+}
+
+void WizardPage::PlaceBody()
+{
+    // Flush with the top and right edges of the frame's client area,
+    // whatever the body's size.
+    RECT frame;
+    RECT panel;
+    GetClientRect(Handle(), &frame);
+    GetClientRect(body->Handle(), &panel);
+    SetWindowPos(body->Handle(), nullptr, frame.right - panel.right, 0, panel.right, panel.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void WizardPage::OnCancel()
+{
+    EndDialog(PageCancel);
+}
+
+bool WizardPage::OnCommand(int id, int notifyCode, HWND)
+{
+    if (notifyCode != BN_CLICKED)
+        return false;
+    switch (id) {
+    case IDC_BACK:
+        EndDialog(PageBack);
+        return true;
+    case IDC_NEXT:
+        EndDialog(PageNext);
+        return true;
+    case IDC_CANCEL:
+        OnCancel();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "win/Dialog.h"
+
+// End codes of a wizard page: the ids of its three buttons.
+constexpr int PageBack = 1000;
+constexpr int PageNext = 1001;
+constexpr int PageCancel = 1002;
+
+// The panel inside a page's frame, made from the page's body template. A
+// command from one of its controls that it does not handle itself goes to
+// the page, so the pages declare the handlers for their bodies' controls.
+class PageBody : public Dialog {
+public:
+    PageBody(int templateId, HWND page) : Dialog(templateId, page) {}
+
+protected:
+    bool OnCommand(int id, int notifyCode, HWND control) override;
+};
+
+// The frame of every wizard page and of the uninstaller's progress page:
+// title, animation, picture strip, Back, Next and Cancel, and a body panel
+// on the right. The button flags can be set before the window exists (in a
+// page's constructor) and take effect at once afterwards.
+class WizardPage : public Dialog {
+public:
+    WizardPage(int bodyTemplateId, bool setupMode, HWND parent);
+    ~WizardPage() override;
+
+    void EnableBack(bool on);
+    void EnableNext(bool on);
+    void EnableCancel(bool on);
+    // Moves the focus to the button (making it the default one) once the
+    // pending messages are handled; nothing when the button is off.
+    void FocusBack() const;
+    void FocusNext() const;
+    void FocusCancel() const;
+
+    PageBody* Body() const { return body; }
+
+protected:
+    bool OnInitDialog() override;
+    void OnCancel() override;
+    bool OnCommand(int id, int notifyCode, HWND control) override;
+
+private:
+    void SetButton(int id, bool& flag, bool on);
+    void PlaceBody();
+
+    PageBody* body = nullptr;
+    int bodyTemplateId;
+    bool setupMode;
+    bool backEnabled = true;
+    bool nextEnabled = true;
+    bool cancelEnabled = true;
+};

@@ -1,0 +1,394 @@
+// Installs of the sample CD through the real wizard: what lands on disk, in
+// the log, in the registry and in the shortcut folders, and the undo of a
+// failed or cancelled install.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+
+#include "tests/e2e/Install.h"
+#include "tools/pak/Archive.h"
+
+using namespace scenario;
+
+namespace {
+
+constexpr int IdNext = 1001;
+
+struct ManifestLine {
+    std::string keyword;
+    std::vector<std::string> fields;  // the value split at every comma
+    std::string value;
+};
+
+std::vector<ManifestLine> ReadManifest(const std::string& text)
+{
+    std::vector<ManifestLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        size_t equals = line.find('=');
+        if (line.empty() || line[0] == ';' || equals == std::string::npos)
+            continue;
+        ManifestLine m;
+        m.keyword = line.substr(0, equals);
+        m.value = line.substr(equals + 1);
+        for (size_t f = 0;;) {
+            size_t comma = m.value.find(',', f);
+            m.fields.push_back(m.value.substr(f, comma == std::string::npos ? std::string::npos : comma - f));
+            if (comma == std::string::npos)
+                break;
+            f = comma + 1;
+        }
+        lines.push_back(m);
+    }
+    return lines;
+}
+
+bool StartsNoCase(const std::string& s, const std::string& prefix)
+{
+    return s.size() >= prefix.size() && _strnicmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+// Which files an install copies, as the components decide.
+bool Installs(const std::string& path, const Choice& c)
+{
+    if (!c.media && StartsNoCase(path, "Samples"))
+        return false;
+    if (!c.realTime && path == "Database\\QUORVEX.DMO")
+        return false;
+    if (!c.mpeg && path == "QUORVEX.MPG")
+        return false;
+    return c.database || !StartsNoCase(path, "Database");
+}
+
+bool LinkMade(const ManifestLine& link, const Choice& c)
+{
+    const std::string& target = link.fields[3];
+    if (!c.realTime && target == "QUORVEX.EXE" && !link.fields[4].empty())
+        return false;
+    return c.mpeg || target != "QUORVEX.MPG";
+}
+
+std::string ExpectedLog(const std::vector<ManifestLine>& manifest, const Choice& c)
+{
+    std::string log = "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n";
+    for (const auto& m : manifest)
+        if (m.keyword == "FILE" && Installs(m.fields[0], c))
+            log += "FILE=" + m.fields[0] + "\r\n";
+    log += "FILE=MIDI mappings\\foo.qmm\r\n";
+    for (const auto& m : manifest)
+        if (m.keyword == "KEY")
+            log += "KEY=" + m.value + "\r\n";
+    for (const auto& m : manifest)
+        if (m.keyword == "EXT")
+            log += "EXT=" + m.fields[0] + "\r\n";
+    for (const auto& m : manifest)
+        if (m.keyword == "LINK" && LinkMade(m, c))
+            log += "LINK=" + m.fields[0] + ",0," + (m.fields[2] == "1" ? "1" : "0") + "\r\n";
+    return log;
+}
+
+class Install : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SampleCd().empty() || SampleProduct().empty())
+            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\" + menu);
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        manifestText = ReadFile(KIT_SOURCE_MANIFEST);
+        manifest = ReadManifest(manifestText);
+        ASSERT_EQ(563u, manifest.size());
+    }
+    void TearDown() override
+    {
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\" + menu);
+        RemoveTree(ProgramsFolder() + "\\Brenlo Test");
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+    }
+
+    std::string Dir() const { return target.File("Quorvex"); }
+
+    // Through the wizard to the end of the install; the final box's text.
+    std::string InstallWith(const Choice& choice, const std::function<void(SetupRun&)>& duringCopy = nullptr)
+    {
+        SetupRun run(cd.Path());
+        if (!WizardToSummary(run, Dir(), menu, choice))
+            return "<wizard>";
+        run.Next();
+        if (duringCopy)
+            duringCopy(run);
+        robot::MessageBoxView box;
+        if (!run.Box(box, 120000))
+            return "<no final box>";
+        lastCaption = box.caption;
+        robot::Answer(box, IDOK);
+        DWORD code = 99;
+        EXPECT_TRUE(run.WaitExit(code));
+        EXPECT_EQ(0u, code);
+        return box.text;
+    }
+
+    void ExpectNothingLeft()
+    {
+        EXPECT_FALSE(Exists(Dir())) << "files left: " << ListFiles(Dir()).size();
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+        EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
+    }
+
+    std::string menu = "Brenlo Test\\Quorvex";
+    std::string manifestText;
+    std::vector<ManifestLine> manifest;
+    std::string lastCaption;
+    ScratchDir cd{"cd"};
+    ScratchDir target{"target"};
+};
+
+const char success[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
+const char aborted[] = "Installation aborted. The Quorvex has not been properly installed...";
+
+}  // namespace
+
+TEST_F(Install, EverythingLandsWhereItShould)
+{
+    ASSERT_EQ(success, InstallWith(Everything));
+    EXPECT_EQ("Setup end", lastCaption);
+
+    // Every file byte for byte as the product's source has it.
+    int files = 0;
+    for (const auto& m : manifest) {
+        if (m.keyword != "FILE")
+            continue;
+        ++files;
+        std::string installed = ReadFile(Dir() + "\\" + m.fields[0]);
+        ASSERT_EQ(ReadFile(SampleProduct() + "\\" + m.fields[0]), installed) << m.fields[0];
+    }
+    EXPECT_EQ(521, files);
+    EXPECT_EQ(ReadFile(cd.File("Setup.exe")), ReadFile(Dir() + "\\Uninstall.exe"));
+    EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\Uninstall.log"));
+
+    const char* key = "Software\\Brenlo\\Quorvex";
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, key, "PATH"));
+    EXPECT_EQ(menu, RegistryValue(HKEY_LOCAL_MACHINE, key, "MENU"));
+    EXPECT_EQ(Dir() + "\\Samples\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
+    EXPECT_EQ(Dir() + "\\Database\\Database.kyb", RegistryValue(HKEY_LOCAL_MACHINE, key, "DBP0"));
+
+    // The file types, with absolute opener and icon paths.
+    for (const auto& m : manifest) {
+        if (m.keyword != "EXT")
+            continue;
+        const std::string& ext = m.fields[0];
+        std::string cls = ext + "_auto_file";
+        EXPECT_EQ(cls, RegistryValue(HKEY_CLASSES_ROOT, "." + ext, ""));
+        EXPECT_EQ(m.fields[1], RegistryValue(HKEY_CLASSES_ROOT, cls, ""));
+        std::string opener = m.fields.size() > 2 ? m.fields[2] : "";
+        std::string icon = m.fields.size() > 3 ? m.fields[3] : opener;
+        std::string index = m.fields.size() > 4 ? m.fields[4] : "0";
+        EXPECT_EQ(Dir() + "\\" + icon + "," + index, RegistryValue(HKEY_CLASSES_ROOT, cls + "\\DefaultIcon", ""));
+        if (opener.empty()) {
+            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, cls + "\\shell")) << ext;
+            continue;
+        }
+        EXPECT_EQ("open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell", ""));
+        EXPECT_EQ("&Open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open", ""));
+        EXPECT_EQ("\"" + Dir() + "\\" + opener + "\" \"%1\"",
+                  RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open\\command", ""));
+    }
+    const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+    EXPECT_EQ("Quorvex", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayName"));
+    EXPECT_EQ(Dir() + "\\Uninstall.exe", RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+
+    // Six shortcuts in the Start Menu folder, one on the desktop.
+    int shortcuts = 0;
+    for (const auto& m : manifest) {
+        if (m.keyword != "LINK")
+            continue;
+        ++shortcuts;
+        std::string folder = m.fields[2] == "1" ? DesktopFolder() : ProgramsFolder() + "\\" + menu;
+        Shortcut s = ReadShortcut(folder + "\\" + m.fields[0] + ".lnk");
+        ASSERT_TRUE(s.loaded) << m.fields[0];
+        EXPECT_EQ(Dir() + "\\" + m.fields[3], s.target) << m.fields[0];
+        EXPECT_EQ(m.fields[4], s.arguments) << m.fields[0];
+        std::string icon = m.fields[5].empty() ? m.fields[3] : m.fields[5];
+        EXPECT_EQ(Dir() + "\\" + icon, s.iconFile) << m.fields[0];
+        EXPECT_EQ(atoi(m.fields[6].c_str()), s.iconIndex) << m.fields[0];
+        EXPECT_EQ(Dir(), s.workingDirectory) << m.fields[0];
+    }
+    EXPECT_EQ(7, shortcuts);
+    EXPECT_EQ(6u, ListFiles(ProgramsFolder() + "\\" + menu).size());
+}
+
+TEST_F(Install, EveryOptionalComponentOff)
+{
+    ASSERT_EQ(success, InstallWith(NothingOptional));
+    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), log);
+    auto count = [&](const char* prefix) {
+        int n = 0;
+        for (size_t at = log.find(std::string("\r\n") + prefix); at != std::string::npos;
+             at = log.find(std::string("\r\n") + prefix, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(19 + 4, count("FILE="));  // engine, editor, 19 below Test, the web page, MIDI
+    EXPECT_EQ(27, count("KEY="));
+    EXPECT_EQ(8, count("EXT="));
+    EXPECT_EQ(5, count("LINK="));
+    const char* key = "Software\\Brenlo\\Quorvex";
+    EXPECT_EQ(Dir() + "\\Test\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
+    EXPECT_EQ("", RegistryValue(HKEY_LOCAL_MACHINE, key, "DBP0"));
+    EXPECT_FALSE(Exists(Dir() + "\\Samples"));
+    EXPECT_FALSE(Exists(Dir() + "\\Database"));
+    EXPECT_FALSE(Exists(Dir() + "\\QUORVEX.MPG"));
+    EXPECT_TRUE(IsDirectory(Dir() + "\\MIDI mappings"));
+}
+
+TEST_F(Install, SecondInstallReplacesTheLog)
+{
+    ASSERT_EQ(success, InstallWith(Everything));
+    ASSERT_EQ(success, InstallWith(NothingOptional));
+    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), ReadFile(Dir() + "\\Uninstall.log"));
+}
+
+TEST_F(Install, MissingPlainSourceRetryThenCancel)
+{
+    const std::string lost = "Test\\Images\\DAMIER.BMP";
+    std::string bytes = ReadFile(cd.File(lost));
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(DeleteFileA(cd.File(lost).c_str()));
+
+    // Retry after the file is back: the install goes on and succeeds.
+    ASSERT_EQ(success, InstallWith(NothingOptional, [&](SetupRun& run) {
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        EXPECT_EQ("Error", box.caption);
+        EXPECT_EQ("Cannot open " + cd.Path() + "\\.\\" + lost + "...", box.text);
+        EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+        WriteFile(cd.File(lost), bytes);
+        robot::Answer(box, IDRETRY);
+        robot::WaitGone(box.window);
+    }));
+    EXPECT_EQ(bytes, ReadFile(Dir() + "\\" + lost));
+
+    // Cancel undoes everything.
+    ClearProductRegistry();
+    RemoveTree(Dir());
+    RemoveTree(ProgramsFolder() + "\\" + menu);
+    ASSERT_TRUE(DeleteFileA(cd.File(lost).c_str()));
+    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+        EXPECT_EQ(0u, run.AnswerBox(IDCANCEL).find("Cannot open "));
+    }));
+    EXPECT_EQ("Setup error", lastCaption);
+    ExpectNothingLeft();
+}
+
+TEST_F(Install, CancelDuringALargePackedFile)
+{
+    // A large member added to the CD's archive and to the embedded manifest.
+    ScratchDir extra("extra");
+    std::string big(48 * 1024 * 1024, '\0');
+    unsigned x = 12345;
+    for (size_t i = 0; i < big.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        big[i] = static_cast<char>((i % 7 == 0) ? (x >> 24) : "Quorvex large member "[i % 21]);
+    }
+    ASSERT_TRUE(WriteFile(extra.File("BIG.DAT"), big));
+    for (const char* packed : {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM"})
+        ASSERT_TRUE(CopyFileA((SampleProduct() + "\\" + packed).c_str(), extra.File(packed).c_str(), FALSE));
+    BuildOptions options;
+    options.sourceDir = extra.Path();
+    std::string error;
+    ASSERT_TRUE(BuildArchive(cd.File("Setup.pak"), {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM", "BIG.DAT"}, options,
+                             error))
+        << error;
+    std::string patched = manifestText;
+    size_t at = patched.find("FILE=Editor.exe,1\r\n");
+    ASSERT_NE(std::string::npos, at);
+    patched.insert(at + strlen("FILE=Editor.exe,1\r\n"), "FILE=BIG.DAT,1\r\n");
+    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), patched));
+
+    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+        HWND copying = nullptr;
+        ASSERT_TRUE(robot::WaitFor([&] {
+            copying = robot::FindTopWindow("Copy to " + Dir(), run.Pid());
+            return copying != nullptr && robot::Text(robot::Control(copying, 1011)) == "Copying BIG.DAT...";
+        }));
+        // The bar moves block by block over the member's decoded length.
+        HWND bar = robot::Control(copying, 1010);
+        int blocks = static_cast<int>(big.size() / 65536 + 1);
+        EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
+        int first = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+        ASSERT_TRUE(robot::WaitFor([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > first + 2; }));
+        run.Screenshot("install-copy-progress.bmp");
+        robot::Click(robot::Control(copying, 1002));
+    }));
+    ExpectNothingLeft();
+}
+
+TEST_F(Install, DirectoryThatCannotBeCreated)
+{
+    // A file where the fifth directory should go.
+    std::vector<std::string> dirs;
+    for (const auto& m : manifest) {
+        if (m.keyword != "FILE")
+            continue;
+        size_t slash = m.fields[0].rfind('\\');
+        if (slash == std::string::npos)
+            continue;
+        std::string d = m.fields[0].substr(0, slash);
+        if (std::find(dirs.begin(), dirs.end(), d) == dirs.end())
+            dirs.push_back(d);
+    }
+    ASSERT_GE(dirs.size(), 5u);
+    std::string blocked = dirs[4];
+    ASSERT_TRUE(CreateDirectoryA(Dir().c_str(), nullptr));
+    size_t slash = blocked.rfind('\\');
+    if (slash != std::string::npos)
+        CreateDirectoryA((Dir() + "\\" + blocked.substr(0, slash)).c_str(), nullptr);
+    ASSERT_TRUE(WriteFile(Dir() + "\\" + blocked, "in the way"));
+
+    ASSERT_EQ(aborted, InstallWith(Everything, [&](SetupRun& run) {
+        EXPECT_EQ(Dir() + "\\" + blocked + " not created...", run.AnswerBox(IDRETRY));
+        EXPECT_EQ(Dir() + "\\" + blocked + " not created...", run.AnswerBox(IDCANCEL));
+    }));
+    // The directories made before are gone again; the blocking file stays.
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(Exists(Dir() + "\\" + dirs[i])) << dirs[i];
+    EXPECT_EQ("in the way", ReadFile(Dir() + "\\" + blocked));
+    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.log"));
+}
+
+TEST_F(Install, DestinationThatCannotBeCreated)
+{
+    // A directory where a file should be written.
+    ASSERT_TRUE(CreateDirectoryA(Dir().c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((Dir() + "\\QUORVEX.HTM").c_str(), nullptr));
+    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+        EXPECT_EQ("Cannot create " + Dir() + "\\QUORVEX.HTM...", run.AnswerBox(IDCANCEL));
+    }));
+    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.log"));
+    EXPECT_FALSE(Exists(Dir() + "\\QUORVEX.EXE"));
+    EXPECT_FALSE(Exists(Dir() + "\\Test"));
+}
+
+TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
+{
+    std::string patched = manifestText;
+    size_t at = patched.find("FILE=Editor.exe,1");
+    ASSERT_NE(std::string::npos, at);
+    patched.replace(at, strlen("FILE=Editor.exe,1"), "FILE=Editor.exe,2");
+    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), patched));
+    ASSERT_EQ(aborted, InstallWith(NothingOptional));
+    ExpectNothingLeft();
+}

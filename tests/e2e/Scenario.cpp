@@ -1,0 +1,317 @@
+#include "tests/e2e/Scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace scenario {
+
+std::string WindowsPathFromEnvironment(const char* name)
+{
+    const char* value = getenv(name);
+    if (value == nullptr || value[0] == 0)
+        return "";
+    std::string path = value;
+    // A host path: Wine shows the host's root as drive Z:.
+    if (path[0] == '/')
+        path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string SampleCd()
+{
+    return WindowsPathFromEnvironment("KIT_SAMPLE_CD");
+}
+
+ScratchDir::ScratchDir(const std::string& name) : path("C:\\kit-e2e\\" + name)
+{
+    RemoveTree(path);
+    std::error_code ignored;
+    fs::create_directories(path, ignored);
+}
+
+ScratchDir::~ScratchDir()
+{
+    RemoveTree(path);
+    RemoveDirectoryA("C:\\kit-e2e");
+}
+
+bool CopyTree(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool CopySampleCd(const std::string& to)
+{
+    return CopyTree(SampleCd(), to) &&
+           CopyFileA(KIT_BUILT_SETUP, (to + "\\Setup.exe").c_str(), FALSE) != 0;
+}
+
+bool RemoveTree(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    return !ec;
+}
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::vector<std::string> ListFiles(const std::string& root)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_regular_file())
+            files.push_back(fs::relative(it->path(), root).string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+namespace {
+
+void DeleteKeyTree(HKEY root, const std::string& key)
+{
+    RegDeleteTreeA(root, key.c_str());
+    RegDeleteKeyA(root, key.c_str());
+}
+
+}  // namespace
+
+void ClearProductRegistry()
+{
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Brenlo");
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex");
+    for (const char* ext : {"EDI", "KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
+        DeleteKeyTree(HKEY_CLASSES_ROOT, std::string(".") + ext);
+        DeleteKeyTree(HKEY_CLASSES_ROOT, std::string(ext) + "_auto_file");
+    }
+}
+
+std::string RegistryValue(HKEY root, const std::string& key, const std::string& name)
+{
+    char data[4096];
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (RegGetValueA(root, key.c_str(), name.empty() ? nullptr : name.c_str(), RRF_RT_REG_SZ, &type, data, &size) !=
+        ERROR_SUCCESS)
+        return "<missing>";
+    return data;
+}
+
+bool RegistryKeyExists(HKEY root, const std::string& key)
+{
+    HKEY k;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(k);
+    return true;
+}
+
+void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value)
+{
+    HKEY k;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(k, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(k);
+}
+
+const char* PageName(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Splash:
+        return "splash";
+    case PageKind::Licence:
+        return "licence";
+    case PageKind::InstallDir:
+        return "install directory";
+    case PageKind::MenuFolder:
+        return "menu folder";
+    case PageKind::Components:
+        return "components";
+    case PageKind::Summary:
+        return "summary";
+    case PageKind::Uninstall:
+        return "uninstall";
+    default:
+        return "unknown";
+    }
+}
+
+namespace {
+
+struct PageSearch {
+    DWORD pid;
+    HWND previous;
+    const char* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchPage(HWND window, LPARAM data)
+{
+    PageSearch* s = reinterpret_cast<PageSearch*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != s->pid || window == s->previous || !IsWindowVisible(window))
+        return TRUE;
+    if (robot::Text(window) != s->title || GetDlgItem(window, 1001) == nullptr)
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+bool HasText(HWND frame, const char* text)
+{
+    struct Search {
+        const char* text;
+        bool found;
+    } search = {text, false};
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM data) -> BOOL {
+            Search* s = reinterpret_cast<Search*>(data);
+            if (robot::Text(child) == s->text) {
+                s->found = true;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+HWND WaitPage(DWORD pid, HWND previous, const char* title, DWORD timeoutMs)
+{
+    PageSearch search = {pid, previous, title, nullptr};
+    robot::WaitFor(
+        [&] {
+            EnumWindows(MatchPage, reinterpret_cast<LPARAM>(&search));
+            // A page's body is created during its initialisation: wait for it.
+            return search.found != nullptr && KindOf(search.found) != PageKind::Unknown;
+        },
+        timeoutMs);
+    return search.found != nullptr && KindOf(search.found) != PageKind::Unknown ? search.found : nullptr;
+}
+
+PageKind KindOf(HWND frame)
+{
+    if (robot::Control(frame, 1026) != nullptr)
+        return PageKind::Licence;
+    if (robot::Control(frame, 1036) != nullptr)
+        return PageKind::Components;
+    if (robot::Control(frame, 1012) != nullptr)
+        return PageKind::Summary;
+    if (robot::Control(frame, 1014) != nullptr)
+        return PageKind::Uninstall;
+    if (robot::Control(frame, 1008) != nullptr)
+        return HasText(frame, "Install directory") ? PageKind::InstallDir : PageKind::MenuFolder;
+    // The splash body holds one picture and nothing with an id.
+    HWND body = nullptr;
+    EnumChildWindows(
+        frame,
+        [](HWND child, LPARAM data) -> BOOL {
+            if (robot::ClassName(child) == "#32770") {
+                *reinterpret_cast<HWND*>(data) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&body));
+    return body != nullptr ? PageKind::Splash : PageKind::Unknown;
+}
+
+SetupRun::SetupRun(const std::string& cdDir, const std::string& program)
+    : process(robot::Process::Start(cdDir + "\\" + program, cdDir))
+{
+}
+
+bool WizardToInstallDir(SetupRun& run)
+{
+    bool ok = false;
+    [&] {
+        ASSERT_TRUE(run.Started());
+        ASSERT_EQ(PageKind::Splash, KindOf(run.Page()));
+        run.Next();
+        ASSERT_EQ(PageKind::Licence, KindOf(run.Page()));
+        robot::Click(run.Control(1022));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(1001)); }));
+        run.Next();
+        ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+        ok = true;
+    }();
+    return ok;
+}
+
+HWND SetupRun::Page(const char* title)
+{
+    page = WaitPage(process.Id(), page, title);
+    return page;
+}
+
+bool SetupRun::Box(robot::MessageBoxView& box, DWORD timeoutMs)
+{
+    return robot::WaitMessageBox(box, process.Id(), timeoutMs);
+}
+
+std::string SetupRun::AnswerBox(int buttonId)
+{
+    robot::MessageBoxView box;
+    if (!Box(box))
+        return "<no message box>";
+    robot::Answer(box, buttonId);
+    robot::WaitGone(box.window);
+    return box.text;
+}
+
+void SetupRun::Screenshot(const std::string& name)
+{
+    // Paint the page now, in its own thread, so the picture shows it whole.
+    if (page != nullptr && IsWindow(page))
+        RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    robot::SaveScreenshot(robot::ScreenshotPath(name));
+}
+
+bool SetupRun::WaitExit(DWORD& exitCode, DWORD timeoutMs)
+{
+    return process.WaitExit(timeoutMs, exitCode);
+}
+
+}  // namespace scenario

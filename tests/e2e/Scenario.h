@@ -1,0 +1,108 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Robot.h"
+
+// What the end-to-end scenarios share: a CD folder and an install directory
+// of their own, a clean product key, and the wizard's pages told apart by
+// their controls.
+namespace scenario {
+
+// The sample CD folder that the build laid out (environment variable
+// KIT_SAMPLE_CD, a host or Windows path), as a Windows path; empty when
+// there is none.
+std::string SampleCd();
+// An environment variable's path (host or Windows) as a Windows path.
+std::string WindowsPathFromEnvironment(const char* name);
+
+// A fresh folder below C:\kit-e2e, removed with everything in it (and empty
+// parents) when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& Path() const { return path; }
+    std::string File(const std::string& relative) const { return path + "\\" + relative; }
+
+private:
+    std::string path;
+};
+
+bool CopyTree(const std::string& from, const std::string& to);
+// A copy of the sample CD in to, with the Setup.exe of this build in it.
+bool CopySampleCd(const std::string& to);
+bool RemoveTree(const std::string& path);
+bool Exists(const std::string& path);
+bool IsDirectory(const std::string& path);
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& bytes);
+// Every file below root, as relative paths, sorted.
+std::vector<std::string> ListFiles(const std::string& root);
+
+// Removes everything an install of the product can leave in the registry:
+// the product's and the maker's keys, the file types and the uninstall
+// entry.
+void ClearProductRegistry();
+// A string value, or "<missing>".
+std::string RegistryValue(HKEY root, const std::string& key, const std::string& name);
+bool RegistryKeyExists(HKEY root, const std::string& key);
+void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value);
+
+enum class PageKind { Splash, Licence, InstallDir, MenuFolder, Components, Summary, Uninstall, Unknown };
+const char* PageName(PageKind kind);
+
+// A visible wizard frame ("Setup" or "Uninstall", with the three buttons) of
+// process pid other than previous, waiting for it; null on time-out or when
+// a message box shows up first.
+HWND WaitPage(DWORD pid, HWND previous, const char* title = "Setup", DWORD timeoutMs = robot::DefaultTimeoutMs);
+PageKind KindOf(HWND frame);
+
+// A run of Setup.exe from a CD folder, with the robot's hands on it.
+class SetupRun {
+public:
+    // Starts cdDir\Setup.exe (or another program name in the folder).
+    explicit SetupRun(const std::string& cdDir, const std::string& program = "Setup.exe");
+
+    bool Started() const { return process.Started(); }
+    DWORD Pid() const { return process.Id(); }
+    robot::Process& Process() { return process; }
+
+    // The page now shown (waiting for a new one after the last action).
+    HWND Page(const char* title = "Setup");
+    HWND Current() const { return page; }
+    HWND Button(int id) const { return robot::Control(page, id); }
+    HWND Control(int id) const { return robot::Control(page, id); }
+
+    void Next() { robot::Click(Button(1001)); }
+    void Back() { robot::Click(Button(1000)); }
+    void Cancel() { robot::Click(Button(1002)); }
+    // Types text into a control of the page.
+    void Type(int id, const std::string& text) { robot::Type(Control(id), text); }
+
+    // A message box of this process, with its text and caption read.
+    bool Box(robot::MessageBoxView& box, DWORD timeoutMs = robot::DefaultTimeoutMs);
+    // Waits for a box, checks nothing, answers it; its text for the caller.
+    std::string AnswerBox(int buttonId);
+
+    // Saves a screenshot as name (under KIT_SCREENSHOTS).
+    void Screenshot(const std::string& name);
+    bool WaitExit(DWORD& exitCode, DWORD timeoutMs = robot::DefaultTimeoutMs);
+
+private:
+    robot::Process process;
+    HWND page = nullptr;
+};
+
+// Starts the wizard's run through the splash and licence pages (accepted)
+// to the install-directory page; fails the test when a page is not as
+// expected on the way.
+bool WizardToInstallDir(SetupRun& run);
+
+}  // namespace scenario

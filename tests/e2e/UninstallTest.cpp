@@ -1,0 +1,315 @@
+// The uninstaller after a real install through the wizard: what it removes,
+// what it keeps, its questions, its progress page and its self-removal.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <map>
+
+#include "tests/e2e/Install.h"
+
+using namespace scenario;
+
+namespace {
+
+constexpr int IdQuit = 1002;
+constexpr int stepIds[4] = {1014, 1015, 1016, 1017};
+const char confirm[] = "Do you really want to uninstall Quorvex ?";
+
+// The registry trees an install touches, flattened to "key|value=data".
+void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    char name[1024];
+    BYTE data[4096];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        out[path + "|" + name] = std::string(reinterpret_cast<char*>(data), dataSize);
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(key);
+    out[path + "|"] += "";
+    for (const std::string& sub : subkeys)
+        DumpKey(root, path.empty() ? sub : path + "\\" + sub, out);
+}
+
+struct MachineState {
+    std::map<std::string, std::string> registry;
+    std::vector<std::string> files;
+};
+
+MachineState Snapshot(const std::string& skipDir)
+{
+    MachineState s;
+    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Brenlo", s.registry);
+    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", s.registry);
+    DumpKey(HKEY_CLASSES_ROOT, "", s.registry);
+    DumpKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", s.registry);
+    for (const std::string& f : ListFiles("C:\\")) {
+        // Wine's own temporary files and the scenario's CD copy are not ours.
+        if (_strnicmp(f.c_str(), "windows\\temp", 12) == 0 || _strnicmp(f.c_str(), skipDir.c_str(), skipDir.size()) == 0)
+            continue;
+        s.files.push_back(f);
+    }
+    return s;
+}
+
+class Uninstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SampleCd().empty() || SampleProduct().empty())
+            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        ClearProductRegistry();
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+    }
+    void TearDown() override
+    {
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\" + menu);
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+    }
+
+    std::string Dir() const { return target.File("Quorvex"); }
+    std::string Batch() const
+    {
+        char windows[MAX_PATH];
+        GetWindowsDirectoryA(windows, MAX_PATH);
+        return std::string(windows) + "\\_DELETOR.BAT";
+    }
+
+    void InstallEverything()
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, Everything));
+        run.Next();
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 120000));
+        ASSERT_EQ("Setup end", box.caption);
+        robot::Answer(box, IDOK);
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+    }
+
+    // Starts the uninstaller and answers its question.
+    void StartAndConfirm(SetupRun& run, int answer)
+    {
+        ASSERT_TRUE(run.Started());
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        EXPECT_EQ("Uninstall confirm", box.caption);
+        EXPECT_EQ(confirm, box.text);
+        if (answer == IDYES)
+            run.Screenshot("uninstall-1-confirm.bmp");
+        robot::Answer(box, answer);
+        robot::WaitGone(box.window);
+    }
+
+    // Waits for the fourth tick, checks the page, presses Quit.
+    void QuitAfterTheSteps(SetupRun& run)
+    {
+        HWND page = run.Page("Uninstall");
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+        EXPECT_EQ("&Quit", robot::Text(run.Button(IdQuit)));
+        for (int id : stepIds)
+            EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
+        // A click on a ticked box leaves all four ticked.
+        robot::ClickNow(run.Control(stepIds[1]));
+        for (int id : stepIds)
+            EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
+        run.Screenshot("uninstall-2-progress.bmp");
+        robot::Click(run.Button(IdQuit));
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+        EXPECT_EQ(0u, code);
+    }
+
+    void ExpectInstallGone()
+    {
+        // The batch finishes after the program: its loop, rd, its own deletion.
+        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(Batch()); }, 30000))
+            << "left in the install directory: " << ListFiles(Dir()).size() << " files";
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
+                                       "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex"));
+        for (const char* ext : {"EDI", "KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
+            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, std::string(".") + ext)) << ext;
+            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, std::string(ext) + "_auto_file")) << ext;
+        }
+        EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
+        EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Test"));
+        EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    }
+
+    std::string menu = "Brenlo Test\\Quorvex";
+    ScratchDir cd{"cd"};
+    ScratchDir target{"target"};
+};
+
+}  // namespace
+
+TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
+{
+    MachineState before = Snapshot("kit-e2e\\cd");
+    InstallEverything();
+    ASSERT_TRUE(Exists(Dir() + "\\Uninstall.exe"));
+
+    SetupRun run(Dir(), "Uninstall.exe");
+    StartAndConfirm(run, IDYES);
+    HWND page = run.Page("Uninstall");
+    ASSERT_NE(nullptr, page);
+    // While the program runs, its batch waits to delete it.
+    EXPECT_TRUE(Exists(Batch()));
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
+
+    MachineState after = Snapshot("kit-e2e\\cd");
+    EXPECT_EQ(before.files, after.files);
+    for (const auto& entry : after.registry)
+        EXPECT_TRUE(before.registry.count(entry.first)) << "added: " << entry.first;
+    for (const auto& entry : before.registry) {
+        auto found = after.registry.find(entry.first);
+        EXPECT_TRUE(found != after.registry.end() && found->second == entry.second) << "changed: " << entry.first;
+    }
+}
+
+TEST_F(Uninstall, AnsweredNoChangesNothingAndAsksAgain)
+{
+    InstallEverything();
+    std::vector<std::string> files = ListFiles(Dir());
+    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    for (int round = 0; round < 2; ++round) {
+        SetupRun run(Dir(), "Uninstall.exe");
+        StartAndConfirm(run, IDNO);
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+        EXPECT_EQ(0u, code);
+        EXPECT_EQ(files, ListFiles(Dir()));
+        EXPECT_EQ(log, ReadFile(Dir() + "\\Uninstall.log"));
+        EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brenlo\\Quorvex", "PATH"));
+    }
+}
+
+TEST_F(Uninstall, NoInstallationAndMissingLog)
+{
+    // No "PATH": nothing was installed (or a first uninstall removed it).
+    ASSERT_TRUE(CopyFileA(cd.File("Setup.exe").c_str(), cd.File("Setup1.exe").c_str(), FALSE));
+    SetupRun first(cd.Path(), "Setup1.exe");
+    robot::MessageBoxView box;
+    ASSERT_TRUE(first.Box(box));
+    EXPECT_EQ("Uninstall error", box.caption);
+    EXPECT_EQ("Uninstallation aborted. No previous installation of the Quorvex detected...", box.text);
+    robot::Answer(box, IDOK);
+    DWORD code = 99;
+    ASSERT_TRUE(first.WaitExit(code));
+
+    InstallEverything();
+    ASSERT_TRUE(DeleteFileA((Dir() + "\\Uninstall.log").c_str()));
+    std::vector<std::string> files = ListFiles(Dir());
+    SetupRun second(Dir(), "Uninstall.exe");
+    ASSERT_TRUE(second.Box(box));
+    EXPECT_EQ("Uninstall error", box.caption);
+    EXPECT_EQ("A file required by uninstallation is missing... Uninstallation aborted.", box.text);
+    robot::Answer(box, IDOK);
+    ASSERT_TRUE(second.WaitExit(code));
+    EXPECT_EQ(files, ListFiles(Dir()));
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brenlo\\Quorvex", "PATH"));
+}
+
+TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
+{
+    for (int answer : {IDNO, IDYES}) {
+        InstallEverything();
+        ASSERT_TRUE(WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"));
+        SetupRun run(Dir(), "Uninstall.exe");
+        StartAndConfirm(run, IDYES);
+        HWND dialog = robot::WaitWindow("Unknown files", run.Pid());
+        ASSERT_NE(nullptr, dialog);
+        HWND list = GetDlgItem(dialog, 1043);
+        ASSERT_EQ(1, SendMessageA(list, LB_GETCOUNT, 0, 0));
+        char item[MAX_PATH] = "";
+        SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ("Database\\Notes.txt", item);
+
+        // Until the fourth tick the page ignores Quit, Escape and its close box.
+        HWND page = run.Page("Uninstall");
+        ASSERT_NE(nullptr, page);
+        EXPECT_FALSE(robot::Enabled(run.Button(IdQuit)));
+        robot::Close(page);
+        robot::PressKey(page, VK_ESCAPE);
+        for (int id : stepIds)
+            EXPECT_FALSE(robot::Checked(run.Control(id)));
+        if (answer == IDNO)
+            run.Screenshot("uninstall-3-leftover-files.bmp");
+        robot::Click(GetDlgItem(dialog, answer == IDYES ? IDOK : IDCANCEL));
+        ASSERT_TRUE(robot::WaitGone(dialog));
+        ASSERT_TRUE(IsWindow(page));
+        QuitAfterTheSteps(run);
+        if (answer == IDNO) {
+            // The file, its directory and the install directory stay.
+            EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+            EXPECT_EQ("my notes", ReadFile(Dir() + "\\Database\\Notes.txt"));
+            EXPECT_EQ((std::vector<std::string>{"Database\\Notes.txt"}), ListFiles(Dir()));
+            RemoveTree(Dir());
+        } else {
+            ExpectInstallGone();
+        }
+    }
+}
+
+TEST_F(Uninstall, FromOutsideTheInstallDirectoryNoBatch)
+{
+    InstallEverything();
+    ScratchDir elsewhere("elsewhere");
+    ASSERT_TRUE(CopyFileA((Dir() + "\\Uninstall.exe").c_str(), elsewhere.File("Remover.exe").c_str(), FALSE));
+    SetupRun run(elsewhere.Path(), "Remover.exe");
+    StartAndConfirm(run, IDYES);
+    ASSERT_NE(nullptr, run.Page("Uninstall"));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+    // Step 4 removed the install directory itself; no batch was written.
+    EXPECT_FALSE(Exists(Dir()));
+    EXPECT_FALSE(Exists(Batch()));
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
+}
+
+TEST_F(Uninstall, TamperedLogTouchesNothingOutside)
+{
+    InstallEverything();
+    ScratchDir outside("outside");
+    ASSERT_TRUE(WriteFile(outside.File("victim.txt"), "keep me"));
+    ASSERT_TRUE(CreateDirectoryA(outside.File("empty").c_str(), nullptr));
+    std::string relative = "..\\..\\outside\\victim.txt";
+    ASSERT_EQ("keep me", ReadFile(Dir() + "\\" + relative));
+    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    log += "FILE=" + relative + "\r\n";
+    log += "FILE=" + outside.File("victim.txt") + "\r\n";
+    log += "FILE=\\kit-e2e\\outside\\victim.txt\r\n";
+    log += "FILE=..\\..\\outside\\empty\\x\r\n";
+    log += "LINK=..\\..\\..\\victim,0,1\r\n";
+    log += "EXT=txt\r\n";
+    ASSERT_TRUE(WriteFile(Dir() + "\\Uninstall.log", log));
+    std::string txtClass = RegistryValue(HKEY_CLASSES_ROOT, ".txt", "");
+
+    SetupRun run(Dir(), "Uninstall.exe");
+    StartAndConfirm(run, IDYES);
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
+    EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
+    EXPECT_TRUE(IsDirectory(outside.File("empty")));
+    EXPECT_EQ(txtClass, RegistryValue(HKEY_CLASSES_ROOT, ".txt", ""));
+}

@@ -1,0 +1,338 @@
+// The install wizard driven through its real windows: pages, buttons, focus,
+// checks between the pages and their messages.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include "manifest/InstallPlan.h"
+#include "streams/FileStream.h"
+#include "tests/e2e/Scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+constexpr int IdBack = 1000, IdNext = 1001, IdCancel = 1002;
+constexpr int IdFolder = 1008, IdBrowse = 1009;
+constexpr int IdYes = 1022, IdNo = 1023, IdLicence = 1026;
+constexpr int IdSummaryDir = 1012, IdSummaryMenu = 1003, IdTotal = 1047;
+
+// Check box and size field of each component, by component index.
+constexpr int checkIds[6] = {1036, 1037, 1039, 1038, 1018, 1019};
+constexpr int sizeIds[6] = {1041, 1043, 1046, 1044, 1045, 1049};
+
+std::string Megabytes(double mb)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.2f", mb);
+    return text;
+}
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cdSource = SampleCd();
+        if (cdSource.empty())
+            GTEST_SKIP() << "KIT_SAMPLE_CD names no CD folder";
+        ClearProductRegistry();
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+    }
+    void TearDown() override { ClearProductRegistry(); }
+
+    void CancelWizard(SetupRun& run)
+    {
+        run.Cancel();
+        EXPECT_EQ("Do you really want to exit Quorvex setup ?", run.AnswerBox(IDYES));
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+        EXPECT_EQ(0u, code);
+    }
+
+    std::string cdSource;
+    ScratchDir cd{"cd"};
+    ScratchDir target{"target"};
+};
+
+}  // namespace
+
+TEST_F(Wizard, PagesButtonsAndFocus)
+{
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(run.Started());
+
+    HWND splash = run.Page();
+    ASSERT_EQ(PageKind::Splash, KindOf(splash));
+    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IdNext)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IdCancel)));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(splash) == run.Button(IdNext); }));
+    run.Screenshot("wizard-1-splash.bmp");
+
+    // Enter presses the focused Next.
+    robot::PressKey(splash, VK_RETURN);
+    HWND licence = run.Page();
+    ASSERT_EQ(PageKind::Licence, KindOf(licence));
+    EXPECT_FALSE(robot::Checked(run.Control(IdYes)));
+    EXPECT_TRUE(robot::Checked(run.Control(IdNo)));
+    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
+    EXPECT_FALSE(robot::Enabled(run.Button(IdNext)));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(licence) == run.Button(IdCancel); }));
+    // Every line of the licence on a line of its own.
+    std::string expected;
+    std::string source = ReadFile(KIT_SOURCE_LICENCE);
+    for (size_t start = 0; start < source.size();) {
+        size_t end = source.find('\n', start);
+        std::string line = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        expected += line + "\r\n";
+        start = end == std::string::npos ? source.size() : end + 1;
+    }
+    ASSERT_GT(expected.size(), 1000u);
+    EXPECT_EQ(expected, robot::Text(run.Control(IdLicence)));
+    run.Screenshot("wizard-2-licence.bmp");
+
+    robot::Click(run.Control(IdYes));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdNext)); }));
+    robot::Click(run.Control(IdNo));
+    ASSERT_TRUE(robot::WaitFor([&] { return !robot::Enabled(run.Button(IdNext)); }));
+    robot::Click(run.Control(IdYes));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdNext)); }));
+    run.Next();
+
+    HWND dirPage = run.Page();
+    ASSERT_EQ(PageKind::InstallDir, KindOf(dirPage));
+    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
+    EXPECT_EQ("C:\\Program Files\\Quorvex", robot::Text(run.Control(IdFolder)));
+    run.Screenshot("wizard-3-install-directory.bmp");
+
+    // Cancel answered No, by Escape and by the close box: the same page,
+    // the option unchanged.
+    run.Type(IdFolder, target.File("Quorvex"));
+    robot::PressKey(dirPage, VK_ESCAPE);
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ("Exit setup", box.caption);
+    EXPECT_EQ("Do you really want to exit Quorvex setup ?", box.text);
+    EXPECT_EQ((std::vector<std::string>{"&Yes", "&No"}), box.buttons);
+    robot::Answer(box, IDNO);
+    ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+    robot::Close(run.Current());
+    EXPECT_EQ("Do you really want to exit Quorvex setup ?", run.AnswerBox(IDNO));
+    ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+
+    // Next creates the new directory.
+    run.Next();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    EXPECT_TRUE(IsDirectory(target.File("Quorvex")));
+    EXPECT_TRUE(robot::Enabled(run.Button(IdBack)));
+    EXPECT_EQ("Quorvex", robot::Text(run.Control(IdFolder)));
+    run.Screenshot("wizard-4-menu-folder.bmp");
+
+    // Back shows the directory as normalised; Next now finds it existing.
+    run.Back();
+    ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+    run.Next();
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ("Create directory", box.caption);
+    EXPECT_EQ(target.File("Quorvex") + " already exist. Install here anyway ?", box.text);
+    robot::Answer(box, IDYES);
+
+    // The menu folder loses its leading and trailing backslashes.
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    run.Type(IdFolder, "\\Games\\Q\\\\");
+    run.Next();
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    run.Back();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    EXPECT_EQ("Games\\Q", robot::Text(run.Control(IdFolder)));
+    run.Next();
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    CancelWizard(run);
+}
+
+TEST_F(Wizard, InstallDirectoryChecks)
+{
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+
+    // An existing directory typed through its short alias is named as stored.
+    std::string longDir = target.File("Long Directory Name");
+    ASSERT_TRUE(CreateDirectoryA(longDir.c_str(), nullptr));
+    char shortDir[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(longDir.c_str(), shortDir, MAX_PATH), 0u);
+    ASSERT_NE(longDir, std::string(shortDir));
+    run.Type(IdFolder, shortDir);
+    run.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ(longDir + " already exist. Install here anyway ?", box.text);
+    robot::Answer(box, IDNO);
+    ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+
+    // A drive that does not exist: Retry asks again, Cancel stays.
+    DWORD drives = GetLogicalDrives();
+    char letter = 'Y';
+    while (letter > 'D' && (drives & (1u << (letter - 'A'))) != 0)
+        --letter;
+    std::string nowhere = std::string(1, letter) + ":\\Nowhere\\Quorvex";
+    run.Type(IdFolder, nowhere);
+    run.Next();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ASSERT_TRUE(run.Box(box));
+        EXPECT_EQ("Error", box.caption);
+        EXPECT_EQ(nowhere + " not created...", box.text);
+        EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+        robot::Answer(box, attempt == 0 ? IDRETRY : IDCANCEL);
+        robot::WaitGone(box.window);
+    }
+    ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+    EXPECT_EQ(nowhere, robot::Text(run.Control(IdFolder)));
+    CancelWizard(run);
+}
+
+TEST_F(Wizard, PreviousInstallGivesTheDefaults)
+{
+    const char* key = "Software\\Brenlo\\Quorvex";
+    SetRegistryValue(HKEY_LOCAL_MACHINE, key, "PATH", target.File("Previous"));
+    SetRegistryValue(HKEY_LOCAL_MACHINE, key, "MENU", "Tools\\Q");
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+    EXPECT_EQ(target.File("Previous"), robot::Text(run.Control(IdFolder)));
+    run.Next();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    EXPECT_EQ("Tools\\Q", robot::Text(run.Control(IdFolder)));
+    CancelWizard(run);
+}
+
+TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
+{
+    // The sizes the page must show: the manifest measured against this CD.
+    InstallPlan plan;
+    FileStream manifest(Str(KIT_SOURCE_MANIFEST));
+    ASSERT_TRUE(plan.Parse(manifest, Str(cd.Path().c_str())));
+
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+    run.Type(IdFolder, target.File("Quorvex"));
+    run.Next();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    run.Next();
+    HWND page = run.Page();
+    ASSERT_EQ(PageKind::Components, KindOf(page));
+    run.Screenshot("wizard-5-components.bmp");
+
+    const bool first[6] = {true, true, false, true, true, true};
+    double total = plan.componentSizes[Common];
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(first[i], robot::Checked(run.Control(checkIds[i]))) << i;
+        EXPECT_EQ(Megabytes(plan.componentSizes[i]), robot::Text(run.Control(sizeIds[i]))) << i;
+        if (first[i])
+            total += plan.componentSizes[i];
+    }
+    EXPECT_GT(plan.componentSizes[MediaFiles], 0.0f);
+    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IdTotal)));
+
+    // Engine and Editor stay ticked; media files add exactly their size.
+    robot::Click(run.Control(checkIds[Engine]));
+    robot::Click(run.Control(checkIds[Editor]));
+    robot::Click(run.Control(checkIds[MediaFiles]));
+    std::string withMedia = Megabytes(total + plan.componentSizes[MediaFiles]);
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == withMedia; }));
+    EXPECT_TRUE(robot::Checked(run.Control(checkIds[Engine])));
+    EXPECT_TRUE(robot::Checked(run.Control(checkIds[Editor])));
+    robot::Click(run.Control(checkIds[MediaFiles]));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == Megabytes(total); }));
+
+    // The real-time clip without the database never passes.
+    robot::Click(run.Control(checkIds[ExampleDatabase]));
+    run.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ("Attention...", box.caption);
+    EXPECT_EQ("You need to install the example database to be\nable to watch the real time video demonstration.",
+              box.text);
+    robot::Answer(box, IDOK);
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    EXPECT_FALSE(robot::Checked(run.Control(checkIds[ExampleDatabase])));
+
+    // The database without the media files: a remark; Cancel stays, OK goes on.
+    robot::Click(run.Control(checkIds[ExampleDatabase]));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == Megabytes(total); }));
+    run.Next();
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ("Remark...", box.caption);
+    EXPECT_EQ("If you install the example database without\nthe media files, you'll be able to use it but\n"
+              "editing it will be impossible.",
+              box.text);
+    robot::Answer(box, IDCANCEL);
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    run.Next();
+    EXPECT_EQ("If you install the example database without\nthe media files, you'll be able to use it but\n"
+              "editing it will be impossible.",
+              run.AnswerBox(IDOK));
+
+    // Enough room on C: asks nothing; the summary shows the choice.
+    ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdSummaryDir)));
+    EXPECT_EQ("Quorvex", robot::Text(run.Control(IdSummaryMenu)));
+    EXPECT_EQ(Megabytes(static_cast<float>(total)), robot::Text(run.Control(IdTotal)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IdBack)));
+    run.Screenshot("wizard-6-summary.bmp");
+    CancelWizard(run);
+}
+
+TEST_F(Wizard, FolderPickers)
+{
+    // Wine's picker finds its initial selection by walking down from the
+    // drives; one level below a drive's root is what it reaches reliably.
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    std::string picked = windows;
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+
+    // Cancel leaves the field; OK on the initial selection returns it as
+    // stored on disk.
+    for (int button : {IDCANCEL, IDOK}) {
+        run.Type(IdFolder, button == IDOK ? picked + "\\" : std::string("C:\\typed"));
+        robot::Click(run.Control(IdBrowse));
+        HWND picker = robot::WaitWindow("Browse for Folder", run.Pid());
+        ASSERT_NE(nullptr, picker);
+        EXPECT_NE(nullptr, robot::FindTopWindow("Browse for Folder", run.Pid()));
+        if (button == IDOK)
+            run.Screenshot("wizard-7-folder-picker.bmp");
+        robot::Click(GetDlgItem(picker, button));
+        ASSERT_TRUE(robot::WaitGone(picker));
+        std::string expected = button == IDOK ? picked : "C:\\typed";
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdFolder)) == expected; }))
+            << robot::Text(run.Control(IdFolder));
+    }
+
+    run.Type(IdFolder, target.File("Quorvex"));
+    run.Next();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    // The menu picker opens on the folder that holds the menu folder: OK
+    // there puts the product's folder inside it; Cancel changes nothing.
+    std::string programs = scenario::RegistryValue(
+        HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Programs");
+    std::string games = programs + "\\Kit Games";
+    ASSERT_TRUE(CreateDirectoryA(games.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    for (int button : {IDCANCEL, IDOK}) {
+        run.Type(IdFolder, "Kit Games\\Old Name");
+        robot::Click(run.Control(IdBrowse));
+        HWND picker = robot::WaitWindow("Browse for Folder", run.Pid());
+        ASSERT_NE(nullptr, picker);
+        robot::Click(GetDlgItem(picker, button));
+        ASSERT_TRUE(robot::WaitGone(picker));
+        std::string expected = button == IDOK ? "Kit Games\\Quorvex" : "Kit Games\\Old Name";
+        EXPECT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdFolder)) == expected; }))
+            << robot::Text(run.Control(IdFolder));
+    }
+    RemoveDirectoryA(games.c_str());
+    CancelWizard(run);
+}

@@ -1,0 +1,21 @@
+#include "uninstall/DeletorBatch.h"
+
+#include "uninstall/LogPaths.h"
+
+void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath)
+{
+    // The CR LF inside two of the lines gives the empty line after each.
+    Str line;
+    batch.WriteLine(Str("@echo off\r\n"));
+    batch.WriteLine(Str(":loop"));
+    line.Format("del %s", BatchWord(program).CStr());
+    batch.WriteLine(line);
+    line.Format("if exist %s goto loop\r\n", BatchWord(program).CStr());
+    batch.WriteLine(line);
+    if (directory != nullptr) {
+        line.Format("rd %s", BatchWord(*directory).CStr());
+        batch.WriteLine(line);
+    }
+    line.Format("del %s", BatchWord(batchPath).CStr());
+    batch.WriteLine(line);
+}

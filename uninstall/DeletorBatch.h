@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/Str.h"
+#include "streams/Stream.h"
+
+// Writes the self-removal batch for the given short paths:
+//
+//   @echo off
+//   (empty line)
+//   :loop
+//   del PROGRAM
+//   if exist PROGRAM goto loop
+//   (empty line)
+//   rd DIRECTORY          only when directory is not null
+//   del BATCH
+//
+// every line ending with CR LF. A path that cmd would not read as one plain
+// word is written in quotes with "%" doubled; a plain one as it is.
+void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath);

@@ -1,0 +1,52 @@
+#include "uninstall/DeletorBatch.h"
+
+#include <gtest/gtest.h>
+
+#include "streams/FileStream.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string Batch(const char* program, const char* directory, const char* batchPath)
+{
+    TempDir dir;
+    Str path(dir.File("_DELETOR.BAT").c_str());
+    FileStream out(path);
+    EXPECT_TRUE(out.OpenWrite());
+    Str d(directory != nullptr ? directory : "");
+    WriteSelfRemovalBatch(out, Str(program), directory != nullptr ? &d : nullptr, Str(batchPath));
+    EXPECT_TRUE(out.Close());
+    return ReadWholeFile(path.CStr());
+}
+
+}  // namespace
+
+TEST(DeletorBatch, TheEightLinesOfAnInstallDirectory)
+{
+    EXPECT_EQ("@echo off\r\n"
+              "\r\n"
+              ":loop\r\n"
+              "del C:\\PROGRA~1\\QUORVEX\\UNINST~1.EXE\r\n"
+              "if exist C:\\PROGRA~1\\QUORVEX\\UNINST~1.EXE goto loop\r\n"
+              "\r\n"
+              "rd C:\\PROGRA~1\\QUORVEX\r\n"
+              "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
+              Batch("C:\\PROGRA~1\\QUORVEX\\UNINST~1.EXE", "C:\\PROGRA~1\\QUORVEX", "C:\\WINDOWS\\_DELETOR.BAT"));
+}
+
+TEST(DeletorBatch, WithoutTheDirectorySevenLines)
+{
+    EXPECT_EQ("@echo off\r\n\r\n:loop\r\ndel C:\\Q\\U.EXE\r\nif exist C:\\Q\\U.EXE goto loop\r\n\r\n"
+              "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
+              Batch("C:\\Q\\U.EXE", nullptr, "C:\\WINDOWS\\_DELETOR.BAT"));
+}
+
+TEST(DeletorBatch, PathsCmdWouldMisreadAreQuoted)
+{
+    EXPECT_EQ("@echo off\r\n\r\n:loop\r\n"
+              "del \"C:\\R&D 100%%\\U.EXE\"\r\n"
+              "if exist \"C:\\R&D 100%%\\U.EXE\" goto loop\r\n\r\n"
+              "rd \"C:\\R&D 100%%\"\r\n"
+              "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
+              Batch("C:\\R&D 100%\\U.EXE", "C:\\R&D 100%", "C:\\WINDOWS\\_DELETOR.BAT"));
+}
