@@ -9,7 +9,7 @@ packages=(
     wine wine64 fonts-wine xvfb xauth x11-utils imagemagick
     googletest libgtest-dev libbenchmark-dev
     zlib1g-dev liblz4-dev libdeflate-dev
-    clang xorriso
+    clang libclang-rt-14-dev xorriso
 )
 
 missing=()

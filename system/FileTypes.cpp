@@ -76,6 +76,15 @@ void UnregisterUninstallEntry(const Str& productName)
     // An empty name would make the walk reach the Uninstall key itself.
     if (!IsSingleKeyName(productName))
         return;
-    RegistryDeleteValue(UninstallEntryPath(productName, DisplayNameValueName), HKEY_LOCAL_MACHINE);
-    RegistryDeleteValue(UninstallEntryPath(productName, UninstallStringValueName), HKEY_LOCAL_MACHINE);
+    // The Uninstall key is the system's, even when ours was its only entry:
+    // the pruning below it stops there.
+    Str uninstallPath = UninstallKey.Left(UninstallKey.Length() - 1);
+    uninstallPath.ReplaceAll("/", '\\');
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, uninstallPath.CStr(), 0, KEY_ALL_ACCESS, &opened) != ERROR_SUCCESS)
+        return;
+    RegKey uninstall(opened);
+    Str entry = productName + "/";
+    RegistryDeleteValue(entry + DisplayNameValueName, uninstall.Get());
+    RegistryDeleteValue(entry + UninstallStringValueName, uninstall.Get());
 }

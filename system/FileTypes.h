@@ -32,8 +32,8 @@ void UnregisterFileType(const Str& extension);
 // ignored, as extensions are.
 void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand);
 
-// Deletes the entry's two values; the key goes once both are gone, and the
-// keys above only while they become empty.
+// Deletes the entry's two values; the key goes once both are gone. The
+// Uninstall key above it stays, whatever it still holds.
 void UnregisterUninstallEntry(const Str& productName);
 
 // The class name of an extension's file type: ext + "_auto_file".

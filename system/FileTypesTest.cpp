@@ -240,6 +240,26 @@ TEST(UninstallEntry, IsWrittenAsTheInstallDoesAndRemovedWithItsKey)
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
 }
 
+TEST(UninstallEntry, TheSystemsUninstallKeyStaysWhenOursWasItsOnlyEntry)
+{
+    // A fresh system may hold no other entry: the key is still the system's.
+    std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestAlone";
+    OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry});
+    RegisterUninstallEntry("QuorvexKitTestAlone", "Alone", "C:\\A\\Uninstall.exe");
+    ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
+    // The test prefix is fresh: its list of installed software holds ours alone.
+    HKEY parent = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, UninstallPath, 0, KEY_READ, &parent));
+    DWORD subkeys = 0;
+    RegQueryInfoKeyA(parent, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr);
+    RegCloseKey(parent);
+    ASSERT_EQ(1u, subkeys);
+    UnregisterUninstallEntry("QuorvexKitTestAlone");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
+}
+
 TEST(UninstallEntry, WithOnlyOneValueLeftIsStillRemoved)
 {
     const char* remaining[] = {"DisplayName", "UninstallString"};

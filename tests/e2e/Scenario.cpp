@@ -46,16 +46,42 @@ ScratchDir::~ScratchDir()
 
 bool CopyTree(const std::string& from, const std::string& to)
 {
-    std::error_code ec;
-    fs::create_directories(to, ec);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot list " << from << ": error " << GetLastError();
+        return false;
+    }
+    bool ok = true;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string source = from + "\\" + name;
+        std::string target = to + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ok = CopyTree(source, target);
+        } else if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+            ADD_FAILURE() << "cannot copy " << source << " to " << target << ": error " << GetLastError();
+            ok = false;
+        }
+    } while (ok && FindNextFileA(search, &found));
+    FindClose(search);
+    return ok;
 }
 
 bool CopySampleCd(const std::string& to)
 {
-    return CopyTree(SampleCd(), to) &&
-           CopyFileA(KIT_BUILT_SETUP, (to + "\\Setup.exe").c_str(), FALSE) != 0;
+    if (!CopyTree(SampleCd(), to)) {
+        ADD_FAILURE() << "cannot copy " << SampleCd() << " to " << to;
+        return false;
+    }
+    if (!CopyFileA(KIT_BUILT_SETUP, (to + "\\Setup.exe").c_str(), FALSE)) {
+        ADD_FAILURE() << "cannot copy " << KIT_BUILT_SETUP << ": error " << GetLastError();
+        return false;
+    }
+    return true;
 }
 
 bool RemoveTree(const std::string& path)

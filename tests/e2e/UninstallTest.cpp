@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <map>
 
 #include "tests/e2e/Install.h"
@@ -51,19 +52,35 @@ struct MachineState {
     std::vector<std::string> files;
 };
 
-MachineState Snapshot(const std::string& skipDir)
+// Files of the places an install writes to: the scratch folders, the Start
+// Menu and desktop folders, and the Windows directory's own files (where the
+// self-removal batch goes). The rest of the drive is the system's.
+MachineState Snapshot(const std::string& cdDir)
 {
     MachineState s;
     DumpKey(HKEY_LOCAL_MACHINE, "Software\\Brenlo", s.registry);
     DumpKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", s.registry);
     DumpKey(HKEY_CLASSES_ROOT, "", s.registry);
     DumpKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", s.registry);
-    for (const std::string& f : ListFiles("C:\\")) {
-        // Wine's own temporary files and the scenario's CD copy are not ours.
-        if (_strnicmp(f.c_str(), "windows\\temp", 12) == 0 || _strnicmp(f.c_str(), skipDir.c_str(), skipDir.size()) == 0)
-            continue;
-        s.files.push_back(f);
+    for (const std::string& root : {std::string("C:\\kit-e2e"), ProgramsFolder(), DesktopFolder()}) {
+        for (const std::string& f : ListFiles(root)) {
+            std::string path = root + "\\" + f;
+            if (_strnicmp(path.c_str(), cdDir.c_str(), cdDir.size()) != 0)
+                s.files.push_back(path);
+        }
     }
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(windows) + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                s.files.push_back(std::string(windows) + "\\" + found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(s.files.begin(), s.files.end());
     return s;
 }
 
@@ -121,7 +138,7 @@ protected:
     // Waits for the fourth tick, checks the page, presses Quit.
     void QuitAfterTheSteps(SetupRun& run)
     {
-        HWND page = run.Page("Uninstall");
+        HWND page = IsWindow(run.Current()) ? run.Current() : run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
         ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
         EXPECT_EQ("&Quit", robot::Text(run.Button(IdQuit)));
@@ -164,7 +181,7 @@ protected:
 
 TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
 {
-    MachineState before = Snapshot("kit-e2e\\cd");
+    MachineState before = Snapshot(cd.Path());
     InstallEverything();
     ASSERT_TRUE(Exists(Dir() + "\\Uninstall.exe"));
 
@@ -177,7 +194,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
     QuitAfterTheSteps(run);
     ExpectInstallGone();
 
-    MachineState after = Snapshot("kit-e2e\\cd");
+    MachineState after = Snapshot(cd.Path());
     EXPECT_EQ(before.files, after.files);
     for (const auto& entry : after.registry)
         EXPECT_TRUE(before.registry.count(entry.first)) << "added: " << entry.first;

@@ -21,7 +21,9 @@ if [ -z "$prefix" ]; then
 fi
 
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+# No Mono or Gecko prompts, no menu entries on the host, and no debugger
+# that would hold a crashed test program open until its time-out.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe,winedbg.exe=d"
 export WINEARCH=win64
 export WINEPREFIX=$prefix
 
@@ -55,6 +57,15 @@ fi
 if [ ! -f "$prefix/system.reg" ]; then
     wineboot -i >/dev/null 2>&1
     wineserver -w
+    # Wine links the user's Desktop, Documents and the like to the host's
+    # home folder: make them folders of the prefix, so that nothing a test
+    # installs (the desktop shortcut) lands outside it.
+    for link in "$prefix"/drive_c/users/*/*; do
+        if [ -L "$link" ]; then
+            rm "$link"
+            mkdir "$link"
+        fi
+    done
     # A virtual desktop: windows get title bars in screenshots, and every
     # process of the prefix shares one desktop and can find the others' windows.
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
