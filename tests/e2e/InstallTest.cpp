@@ -392,3 +392,54 @@ TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
     ASSERT_EQ(aborted, InstallWith(NothingOptional));
     ExpectNothingLeft();
 }
+
+TEST_F(Install, DriveTooSmallIsAskedAboutThenFillsUp)
+{
+    const char* small = getenv("KIT_SMALL_DRIVE");
+    if (small == nullptr || small[0] == 0)
+        GTEST_SKIP() << "KIT_SMALL_DRIVE names no small drive";
+    std::string smallDir = std::string(small) + "\\Quorvex";
+    RemoveTree(smallDir);
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+    run.Type(1008, smallDir);
+    run.Next();
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    ASSERT_TRUE(IsDirectory(smallDir));
+    run.Type(1008, menu);
+    run.Next();
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    run.Next();
+    run.AnswerBox(IDOK);  // the database without the media files
+
+    // The selection does not fit: No stays, Yes goes on regardless.
+    const char question[] =
+        "The selected drive seems to be too full for installation.\nDo you want to use these options anyway ?";
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ("Not enough space !", box.caption);
+    EXPECT_EQ(question, box.text);
+    robot::Answer(box, IDNO);
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    run.Next();
+    run.AnswerBox(IDOK);
+    EXPECT_EQ(question, run.AnswerBox(IDYES));
+    ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
+
+    // The drive fills up during the copy: Retry/Cancel, then nothing left.
+    run.Next();
+    ASSERT_TRUE(run.Box(box, 60000));
+    EXPECT_EQ("Error", box.caption);
+    EXPECT_EQ(0u, box.text.find("Error writing " + smallDir + "\\")) << box.text;
+    EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+    robot::Answer(box, IDCANCEL);
+    robot::WaitGone(box.window);
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ(aborted, box.text);
+    robot::Answer(box, IDOK);
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitExit(code));
+    EXPECT_FALSE(Exists(smallDir));
+    EXPECT_TRUE(ListFiles(std::string(small) + "\\").empty());
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+}

@@ -258,16 +258,18 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
         ASSERT_NE(nullptr, dialog);
         HWND list = GetDlgItem(dialog, 1043);
         ASSERT_EQ(1, SendMessageA(list, LB_GETCOUNT, 0, 0));
-        char item[MAX_PATH] = "";
-        SendMessageA(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
-        EXPECT_STREQ("Database\\Notes.txt", item);
+        // The list box copies its text across processes in UTF-16 only.
+        WCHAR item[MAX_PATH] = L"";
+        SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(L"Database\\Notes.txt", item);
 
         // Until the fourth tick the page ignores Quit, Escape and its close box.
         HWND page = run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
         EXPECT_FALSE(robot::Enabled(run.Button(IdQuit)));
+        // The close box, and the Cancel command that Escape gives.
         robot::Close(page);
-        robot::PressKey(page, VK_ESCAPE);
+        PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
         for (int id : stepIds)
             EXPECT_FALSE(robot::Checked(run.Control(id)));
         if (answer == IDNO)

@@ -31,6 +31,10 @@ xvfb_pid=""
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
+    if [ -n "${small:-}" ]; then
+        umount "$small" >/dev/null 2>&1 && rmdir "$small"
+        rm -f "$prefix/dosdevices/s:"
+    fi
     [ "$owned_prefix" = 1 ] && [ "${KIT_KEEP_PREFIX:-0}" != 1 ] && rm -rf "$prefix"
     return 0
 }
@@ -71,6 +75,21 @@ if [ ! -f "$prefix/system.reg" ]; then
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
+fi
+
+# A really small drive for the disk-space and disk-full cases: a 2 MB tmpfs
+# as drive S:, where mounting is allowed (CI runs as root). The tests that
+# need it skip when KIT_SMALL_DRIVE is not set.
+small=""
+if [ "$(id -u)" = 0 ] && [ "${KIT_NO_SMALL_DRIVE:-0}" != 1 ]; then
+    small=$(mktemp -d "${TMPDIR:-/tmp}/kit-small.XXXXXX")
+    if mount -t tmpfs -o size=2m tmpfs "$small" 2>/dev/null; then
+        ln -sfn "$small" "$prefix/dosdevices/s:"
+        export KIT_SMALL_DRIVE=S:
+    else
+        rmdir "$small"
+        small=""
+    fi
 fi
 
 set +e
