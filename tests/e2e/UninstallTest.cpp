@@ -332,3 +332,42 @@ TEST_F(Uninstall, TamperedLogTouchesNothingOutside)
     EXPECT_TRUE(IsDirectory(outside.File("empty")));
     EXPECT_EQ(txtClass, RegistryValue(HKEY_CLASSES_ROOT, ".txt", ""));
 }
+
+TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
+{
+    // The test prefix holds C:\kit-links\Quorvex\Database\Linked, a link to
+    // C:\kit-links\outside (tests/wine/env.sh).
+    const std::string linked = "C:\\kit-links\\Quorvex\\Database\\Linked";
+    DWORD attributes = GetFileAttributesA(linked.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the prefix has no " << linked;
+    ASSERT_NE(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    ASSERT_TRUE(WriteFile("C:\\kit-links\\outside\\victim.txt", "keep me"));
+
+    std::string dir = "C:\\kit-links\\Quorvex";
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, dir, menu, Everything));
+        run.Next();
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 120000));
+        ASSERT_EQ("Setup end", box.caption);
+        robot::Answer(box, IDOK);
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+    }
+    SetupRun run(dir, "Uninstall.exe");
+    StartAndConfirm(run, IDYES);
+    // Nothing but the link is left, and the walk does not go through it:
+    // no leftover-files dialog comes up, the page goes straight to its end.
+    HWND page = run.Page("Uninstall");
+    ASSERT_NE(nullptr, page);
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+    EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+    EXPECT_EQ("keep me", ReadFile("C:\\kit-links\\outside\\victim.txt"));
+    EXPECT_FALSE(Exists(dir + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(dir + "\\Uninstall.log"));
+    DeleteFileA("C:\\kit-links\\outside\\victim.txt");
+}

@@ -72,6 +72,11 @@ if [ ! -f "$prefix/system.reg" ]; then
     done
     # A virtual desktop: windows get title bars in screenshots, and every
     # process of the prefix shares one desktop and can find the others' windows.
+    # A directory link inside a future install directory that points out of
+    # it, for the uninstaller's leftover-files walk: Wine shows a host
+    # symbolic link as a reparse point, as Windows shows a junction.
+    mkdir -p "$prefix/drive_c/kit-links/Quorvex/Database" "$prefix/drive_c/kit-links/outside"
+    ln -s ../../outside "$prefix/drive_c/kit-links/Quorvex/Database/Linked"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
     wineserver -w
