@@ -1,0 +1,192 @@
+// install_bench: how fast Setup installs a large CD against a plain file copy
+// of the same installed tree, in one Wine process run on one machine:
+//   KIT_SAMPLE_CD=DIR install_bench.exe
+// The install is timed from Next on the summary page to the final box, so it
+// holds the copy stage and the registry and shortcut steps; the plain copy is
+// CopyFileA of every installed file into a fresh folder. Prints the bytes,
+// seconds and MB/s of each and their ratio; it measures, it judges nothing.
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "tests/e2e/Install.h"
+
+using namespace scenario;
+
+namespace {
+
+// A 300 MB CD copies for well over the robot's usual wait under Wine.
+constexpr DWORD InstallTimeoutMs = 30 * 60 * 1000;
+const char menu[] = "Brenlo Bench\\Quorvex";
+
+class Stopwatch {
+public:
+    Stopwatch() { QueryPerformanceCounter(&start); }
+    double Seconds() const
+    {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+    }
+
+private:
+    LARGE_INTEGER start;
+};
+
+// Bytes and files below root.
+struct TreeSize {
+    unsigned long long bytes = 0;
+    unsigned files = 0;
+};
+
+void AddTree(const std::string& root, TreeSize& size)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            AddTree(root + "\\" + name, size);
+            continue;
+        }
+        size.bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        ++size.files;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// CopyFileA of every file, directories made on the way, as the plainest
+// Win32 copy of a tree would do it.
+bool PlainCopy(const std::string& from, const std::string& to)
+{
+    if (!CreateDirectoryA(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        fprintf(stderr, "install_bench: cannot make %s: error %lu\n", to.c_str(), GetLastError());
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string source = from + "\\" + name;
+        std::string target = to + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ok = PlainCopy(source, target);
+        } else if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+            fprintf(stderr, "install_bench: cannot copy %s: error %lu\n", source.c_str(), GetLastError());
+            ok = false;
+        }
+    } while (ok && FindNextFileA(search, &found));
+    FindClose(search);
+    return ok;
+}
+
+double MegabytesPerSecond(unsigned long long bytes, double seconds)
+{
+    return seconds > 0 ? static_cast<double>(bytes) / (1024.0 * 1024.0) / seconds : 0;
+}
+
+void PrintRow(const char* what, const TreeSize& size, double seconds)
+{
+    printf("%-12s %12llu bytes %5u files %9.3f s %9.1f MB/s\n", what, size.bytes, size.files, seconds,
+           MegabytesPerSecond(size.bytes, seconds));
+}
+
+void ClearProductTraces()
+{
+    ClearProductRegistry();
+    RemoveTree(ProgramsFolder() + "\\" + menu);
+    RemoveTree(ProgramsFolder() + "\\Brenlo Bench");
+    DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+}
+
+// Installs from cd into installDir with every component; the seconds from
+// Next on the summary to the final box, or a negative number on failure.
+double TimedInstall(const std::string& cd, const std::string& installDir)
+{
+    SetupRun run(cd);
+    if (!run.Started()) {
+        fprintf(stderr, "install_bench: Setup.exe did not start\n");
+        return -1;
+    }
+    if (!WizardToSummary(run, installDir, menu, Everything)) {
+        fprintf(stderr, "install_bench: the wizard did not reach the summary\n");
+        return -1;
+    }
+    Stopwatch watch;
+    run.Next();
+    robot::MessageBoxView box;
+    if (!run.Box(box, InstallTimeoutMs)) {
+        fprintf(stderr, "install_bench: no box after the install\n");
+        return -1;
+    }
+    double seconds = watch.Seconds();
+    robot::Answer(box, IDOK);
+    DWORD code = 99;
+    if (!run.WaitExit(code) || code != 0 || box.caption != "Setup end") {
+        fprintf(stderr, "install_bench: the install ended with \"%s\" / \"%s\", exit code %lu\n",
+                box.caption.c_str(), box.text.c_str(), code);
+        return -1;
+    }
+    return seconds;
+}
+
+int RunBench()
+{
+    if (SampleCd().empty()) {
+        fprintf(stderr, "install_bench: set KIT_SAMPLE_CD to a CD folder\n");
+        return 2;
+    }
+    ClearProductTraces();
+    ScratchDir cd("bench-cd");
+    ScratchDir target("bench-install");
+    ScratchDir copy("bench-copy");
+    if (!CopySampleCd(cd.Path()))
+        return 1;
+    TreeSize cdSize;
+    AddTree(cd.Path(), cdSize);
+    printf("CD folder    %12llu bytes %5u files\n", cdSize.bytes, cdSize.files);
+
+    std::string installDir = target.File("Quorvex");
+    double installSeconds = TimedInstall(cd.Path(), installDir);
+    if (installSeconds < 0) {
+        ClearProductTraces();
+        return 1;
+    }
+    TreeSize installed;
+    AddTree(installDir, installed);
+
+    std::string copyDir = copy.File("Quorvex");
+    Stopwatch watch;
+    bool copied = PlainCopy(installDir, copyDir);
+    double copySeconds = watch.Seconds();
+    TreeSize copiedSize;
+    AddTree(copyDir, copiedSize);
+    ClearProductTraces();
+    if (!copied)
+        return 1;
+
+    PrintRow("install", installed, installSeconds);
+    PrintRow("plain copy", copiedSize, copySeconds);
+    printf("ratio install / plain copy: %.2f\n", copySeconds > 0 ? installSeconds / copySeconds : 0);
+    return 0;
+}
+
+}  // namespace
+
+int main()
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    return RunBench();
+}
