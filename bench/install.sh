@@ -101,10 +101,13 @@ all_bytes=$(bytes_of "$flat")
 all_pak_bytes=$(stat -c %s "$data/all.pak")
 extract_all_s=$(best_of "$pak" extract "$data/all.pak" -o "$data/out")
 cp_all_s=$(best_of cp -r "$flat" "$data/out")
+cd_bytes=$(bytes_of "$cd_dir")
+# The CD stays for another run of install_bench.exe; the copies go.
 eval "$clean"
+rm -rf "$plain_src" "$packed_dir" "$flat" "$data/all.pak"
 
 echo
-echo "Install benchmark, $size_mb MB sample CD ($(bytes_of "$cd_dir") bytes on the CD;" \
+echo "Install benchmark, $size_mb MB sample CD ($cd_bytes bytes on the CD;" \
     "packed $packed_bytes bytes, plain $plain_bytes bytes)"
 printf '%-34s %12s %9s %9s %7s\n' "run" "bytes" "seconds" "MB/s" "ratio"
 printf '%-34s %12s %9s %9s %7s\n' "Wine: Setup install" "$install_bytes" "$install_s" "$(mbps "$install_bytes" "$install_s")" \
