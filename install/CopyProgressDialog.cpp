@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int CopyBlockSize = 65536;
+constexpr DWORD ProgressRedrawMs = 40;
 
 }  // namespace
 
@@ -102,6 +103,8 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
         }
     }
     int blocks = src.Length() / CopyBlockSize + 1;
+    int stepsDone = 0;
+    DWORD lastDrawn = GetTickCount();
     Progress(PBM_SETRANGE, 0, MAKELPARAM(0, blocks));
     Progress(PBM_SETSTEP, 1, 0);
     UpdateWindow(Handle());
@@ -129,7 +132,15 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
             }
             dst.Seek(blockStart);
         }
-        Progress(PBM_STEPIT, 0, 0);
+        // One step a block; the bar is told at most every few hundredths of
+        // a second, since each redraw costs a round trip to the display
+        // (under Wine more than the copy of the block itself).
+        ++stepsDone;
+        DWORD now = GetTickCount();
+        if (n == 0 || now - lastDrawn >= ProgressRedrawMs) {
+            Progress(PBM_SETPOS, static_cast<WPARAM>(stepsDone), 0);
+            lastDrawn = now;
+        }
         if (n == 0) {
             src.Close();
             if (dst.Close())
