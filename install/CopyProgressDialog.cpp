@@ -88,10 +88,18 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
     return CopyStream(srcPath, decoded, dstPath, destination);
 }
 
+bool CopyProgressDialog::Due()
+{
+    DWORD now = GetTickCount();
+    if (now - lastShown < ProgressRedrawMs)
+        return false;
+    lastShown = now;
+    return true;
+}
+
 bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
 {
     Progress(PBM_SETPOS, 0, 0);
-    UpdateWindow(Handle());
     while (!src.OpenRead()) {
         if (!AskRetry(IDS_CANNOT_OPEN, srcPath))
             return false;
@@ -103,16 +111,20 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
         }
     }
     int blocks = src.Length() / CopyBlockSize + 1;
-    int stepsDone = 0;
-    DWORD lastDrawn = GetTickCount();
     Progress(PBM_SETRANGE, 0, MAKELPARAM(0, blocks));
     Progress(PBM_SETSTEP, 1, 0);
-    UpdateWindow(Handle());
-    PumpMessages(Handle());
+    // Every repaint and every look at the message queue costs a round trip
+    // to the display, under Wine more than the copy of a block: the window
+    // is brought up to date, and Cancel looked for, at most every 40 ms.
+    if (Due()) {
+        UpdateWindow(Handle());
+        PumpMessages(Handle());
+    }
     if (cancelled) {
         Abandon(src, dst, dstPath);
         return false;
     }
+    int stepsDone = 0;
     for (;;) {
         int n = src.Read(block.get(), CopyBlockSize);
         while (n < 0) {
@@ -132,15 +144,11 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
             }
             dst.Seek(blockStart);
         }
-        // One step a block; the bar is told at most every few hundredths of
-        // a second, since each redraw costs a round trip to the display
-        // (under Wine more than the copy of the block itself).
+        // One step a block, shown when the window is brought up to date.
         ++stepsDone;
-        DWORD now = GetTickCount();
-        if (n == 0 || now - lastDrawn >= ProgressRedrawMs) {
+        bool due = Due();
+        if (n == 0 || due)
             Progress(PBM_SETPOS, static_cast<WPARAM>(stepsDone), 0);
-            lastDrawn = now;
-        }
         if (n == 0) {
             src.Close();
             if (dst.Close())
@@ -153,7 +161,8 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
                 return false;
             return CopyStream(srcPath, src, dstPath, dst);
         }
-        PumpMessages(Handle());
+        if (due)
+            PumpMessages(Handle());
         if (cancelled) {
             Abandon(src, dst, dstPath);
             return false;

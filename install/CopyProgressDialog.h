@@ -39,8 +39,11 @@ private:
     static bool AskRetry(unsigned text, const Str& path);
     void Progress(UINT message, WPARAM wParam, LPARAM lParam) const;
     void Abandon(Stream& src, Stream& dst, const Str& dstPath) const;
+    // Whether the window is due to be brought up to date (every 40 ms).
+    bool Due();
 
     bool cancelled = false;
+    DWORD lastShown = 0;
     Str archivePath;
     // One buffer for every block of every file.
     std::unique_ptr<unsigned char[]> block;

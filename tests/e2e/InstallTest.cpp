@@ -294,9 +294,11 @@ TEST_F(Install, MissingPlainSourceRetryThenCancel)
 
 TEST_F(Install, CancelDuringALargePackedFile)
 {
-    // A large member added to the CD's archive and to the embedded manifest.
+    // A large member added to the CD's archive and to the embedded manifest:
+    // large enough that its copy lasts long enough to be watched and
+    // cancelled (the copy runs at hundreds of MB/s).
     ScratchDir extra("extra");
-    std::string big(48 * 1024 * 1024, '\0');
+    std::string big(384 * 1024 * 1024, '\0');
     unsigned x = 12345;
     for (size_t i = 0; i < big.size(); ++i) {
         x = x * 1103515245u + 12345u;
