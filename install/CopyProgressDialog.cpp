@@ -47,8 +47,19 @@ bool CopyProgressDialog::OnCommand(int id, int notifyCode, HWND)
     return false;
 }
 
+void CopyProgressDialog::ShowTexts()
+{
+    if (!textsChanged)
+        return;
+    SetTitle(shownTitle.CStr());
+    SetItemText(IDC_COPY_TEXT, shownText.CStr());
+    textsChanged = false;
+}
+
 bool CopyProgressDialog::AskRetry(unsigned text, const Str& path)
 {
+    // The box stands in front of a window that names the file it is about.
+    ShowTexts();
     return ShowMessageBox(LoadText(text) + path + Str("..."), Str(), RetryCancelStop) != ButtonCancel;
 }
 
@@ -67,8 +78,11 @@ void CopyProgressDialog::Abandon(Stream& src, Stream& dst, const Str& dstPath) c
 bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName,
                                   int mode)
 {
-    SetTitle((LoadText(IDS_COPY_TO) + dstDir).CStr());
-    SetItemText(IDC_COPY_TEXT, (LoadText(IDS_COPYING) + dstName + Str("...")).CStr());
+    // Shown when the window is next brought up to date: a run of small
+    // files would otherwise cost a redraw each.
+    shownTitle = LoadText(IDS_COPY_TO) + dstDir;
+    shownText = LoadText(IDS_COPYING) + dstName + Str("...");
+    textsChanged = true;
     Str srcPath = srcDir + Str("\\") + srcName;
     Str dstPath = dstDir + Str("\\") + dstName;
     FileStream destination(dstPath);
@@ -76,8 +90,10 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
         FileStream source(srcPath);
         return CopyStream(srcPath, source, dstPath, destination);
     }
-    if (mode != 1)
+    if (mode != 1) {
+        ShowTexts();
         return false;
+    }
     // From the archive outwards; each filter keeps its own clone of the
     // stream below it.
     FileStream archive(archivePath);
@@ -94,6 +110,7 @@ bool CopyProgressDialog::Due()
     if (now - lastShown < ProgressRedrawMs)
         return false;
     lastShown = now;
+    ShowTexts();
     return true;
 }
 

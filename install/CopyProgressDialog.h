@@ -36,14 +36,19 @@ protected:
 
 private:
     // Asks Retry/Cancel about text + path + "..."; true for Retry.
-    static bool AskRetry(unsigned text, const Str& path);
+    bool AskRetry(unsigned text, const Str& path);
     void Progress(UINT message, WPARAM wParam, LPARAM lParam) const;
     void Abandon(Stream& src, Stream& dst, const Str& dstPath) const;
-    // Whether the window is due to be brought up to date (every 40 ms).
+    // Whether the window is due to be brought up to date (every 40 ms);
+    // if so, its texts are brought up to date.
     bool Due();
+    void ShowTexts();
 
     bool cancelled = false;
     DWORD lastShown = 0;
+    Str shownTitle;
+    Str shownText;
+    bool textsChanged = false;
     Str archivePath;
     // One buffer for every block of every file.
     std::unique_ptr<unsigned char[]> block;
