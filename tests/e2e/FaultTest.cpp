@@ -1,0 +1,669 @@
+// Bad input and faults through the real windows: a damaged archive on the
+// CD, a log that cannot be created, a file held open during the uninstall,
+// a damaged or tampered uninstall log, and a Setup killed in the middle of
+// the copy. Each case looks at the disk and the registry afterwards.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <ostream>
+
+#include "streams/PackFormat.h"
+#include "tests/e2e/Install.h"
+#include "tools/pak/Archive.h"
+
+using namespace scenario;
+
+namespace {
+
+constexpr int IdFolder = 1008;
+constexpr int IdQuit = 1002;
+constexpr int IdCopyText = 1011;
+constexpr int IdUnknownList = 1043;
+
+const char success[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
+const char aborted[] = "Installation aborted. The Quorvex has not been properly installed...";
+const char confirm[] = "Do you really want to uninstall Quorvex ?";
+const char productKey[] = "Software\\Brenlo";
+const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+
+std::string BatchPath()
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\_DELETOR.BAT";
+}
+
+std::string Pseudorandom(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(seed >> 24);
+    }
+    return bytes;
+}
+
+// A plain archive taken apart and put together again, so that a case can
+// damage one member or one directory entry precisely.
+struct PakMember {
+    PackEntry entry;
+    std::string bytes;
+};
+
+std::string NameOf(const PackEntry& e)
+{
+    size_t n = 0;
+    while (n < PackNameSize && e.name[n] != 0)
+        ++n;
+    return std::string(e.name, n);
+}
+
+bool SplitPak(const std::string& pak, std::vector<PakMember>& members)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pak.data());
+    if (pak.size() < PackHeaderSize || !HasPackMagic(p))
+        return false;
+    PackHeader header = DecodePackHeader(p);
+    if (header.dirOffset + static_cast<size_t>(header.count) * PackEntrySize > pak.size())
+        return false;
+    for (int i = 0; i < header.count; ++i) {
+        PakMember m;
+        m.entry = DecodePackEntry(p + header.dirOffset + i * PackEntrySize);
+        if (m.entry.offset + static_cast<size_t>(m.entry.size) > pak.size())
+            return false;
+        m.bytes = pak.substr(m.entry.offset, m.entry.size);
+        members.push_back(m);
+    }
+    return true;
+}
+
+std::string JoinPak(std::vector<PakMember> members)
+{
+    std::string data;
+    for (PakMember& m : members) {
+        m.entry.offset = static_cast<uint32_t>(PackHeaderSize + data.size());
+        m.entry.size = static_cast<uint32_t>(m.bytes.size());
+        data += m.bytes;
+    }
+    PackHeader header;
+    header.count = static_cast<uint16_t>(members.size());
+    header.dirOffset = static_cast<uint32_t>(PackHeaderSize + data.size());
+    unsigned char raw[PackEntrySize];
+    EncodePackHeader(header, raw);
+    std::string pak(reinterpret_cast<char*>(raw), PackHeaderSize);
+    pak += data;
+    for (const PakMember& m : members) {
+        EncodePackEntry(m.entry, raw);
+        pak.append(reinterpret_cast<char*>(raw), PackEntrySize);
+    }
+    return pak;
+}
+
+// Where the directory entry of member name starts in pak; npos when absent.
+size_t EntryAt(const std::string& pak, const std::string& name)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(pak.data());
+    PackHeader header = DecodePackHeader(p);
+    for (int i = 0; i < header.count; ++i) {
+        size_t at = header.dirOffset + static_cast<size_t>(i) * PackEntrySize;
+        if (NameOf(DecodePackEntry(p + at)) == name)
+            return at;
+    }
+    return std::string::npos;
+}
+
+void StoreAt(std::string& pak, size_t at, uint32_t value)
+{
+    unsigned char raw[4];
+    StoreU32(raw, value);
+    pak.replace(at, 4, reinterpret_cast<char*>(raw), 4);
+}
+
+// The uninstall progress page of process pid: the visible "Uninstall" frame
+// that has the Quit button (the background window has the same title).
+struct PageSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK MatchPage(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<PageSearch*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (pid == search->pid && IsWindowVisible(window) && strcmp(title, "Uninstall") == 0 &&
+        robot::Control(window, IdQuit) != nullptr) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindUninstallPage(DWORD pid)
+{
+    PageSearch search = {pid, nullptr};
+    EnumWindows(MatchPage, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void SetCheck(SetupRun& run, int id, bool on)
+{
+    if (robot::Checked(run.Control(id)) != on)
+        robot::Click(run.Control(id));
+    robot::WaitFor([&] { return robot::Checked(run.Control(id)) == on; });
+}
+
+class Fault : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (SampleCd().empty() || SampleProduct().empty())
+            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\Brenlo Test");
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        ASSERT_TRUE(WriteFile(outside.File("victim.txt"), "keep me"));
+        ASSERT_TRUE(CreateDirectoryA(outside.File("empty").c_str(), nullptr));
+        checkOutside = true;
+    }
+    void TearDown() override
+    {
+        // Whatever the case did, nothing beside the install directory moved.
+        if (checkOutside) {
+            EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
+            EXPECT_TRUE(IsDirectory(outside.File("empty")));
+        }
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\Brenlo Test");
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+    }
+
+    std::string Dir() const { return target.File("Quorvex"); }
+    std::string MenuDir() const { return ProgramsFolder() + "\\" + menu; }
+
+    void ExpectNoInstallLeft()
+    {
+        EXPECT_FALSE(Exists(Dir())) << "files left: " << ListFiles(Dir()).size();
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
+        EXPECT_FALSE(Exists(MenuDir()));
+        EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    }
+
+    // The final box after the copy, answered; its text.
+    std::string FinalBox(SetupRun& run, std::string* caption = nullptr)
+    {
+        robot::MessageBoxView box;
+        if (!run.Box(box, 120000))
+            return "<no final box>";
+        if (caption != nullptr)
+            *caption = box.caption;
+        robot::Answer(box, IDOK);
+        DWORD code = 99;
+        EXPECT_TRUE(run.WaitExit(code));
+        EXPECT_EQ(0u, code);
+        return box.text;
+    }
+
+    void InstallNothingOptional()
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+        run.Next();
+        ASSERT_EQ(success, FinalBox(run));
+    }
+
+    // Runs the installed uninstaller to its end: Yes, the leftover-files
+    // dialog (answered with leftoverButton when it shows up) and Quit. The
+    // leftover list comes back; the process must end with exit code 0.
+    void UninstallToTheEnd(std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs)
+    {
+        SetupRun run(Dir(), "Uninstall.exe");
+        ASSERT_TRUE(run.Started());
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        ASSERT_EQ(confirm, box.text);
+        robot::Answer(box, IDYES);
+        robot::WaitGone(box.window);
+
+        HWND dialog = nullptr;
+        HWND page = nullptr;
+        auto quitReady = [&] {
+            page = FindUninstallPage(run.Pid());
+            return page != nullptr && robot::Enabled(robot::Control(page, IdQuit));
+        };
+        ASSERT_TRUE(robot::WaitFor(
+            [&] {
+                dialog = robot::FindTopWindow("Unknown files", run.Pid());
+                return dialog != nullptr || quitReady();
+            },
+            deadlineMs));
+        if (dialog != nullptr) {
+            HWND list = GetDlgItem(dialog, IdUnknownList);
+            int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+            // The list box copies its text across processes in UTF-16 only.
+            for (int i = 0; i < count; ++i) {
+                WCHAR item[MAX_PATH] = L"";
+                if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < MAX_PATH)
+                    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+                leftovers.push_back(item);
+            }
+            robot::Click(GetDlgItem(dialog, leftoverButton));
+            ASSERT_TRUE(robot::WaitGone(dialog));
+            ASSERT_TRUE(robot::WaitFor(quitReady, deadlineMs));
+        }
+        robot::Click(robot::Control(page, IdQuit));
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code, deadlineMs));
+        EXPECT_EQ(0u, code);
+    }
+
+    bool WaitBatchGone() { return robot::WaitFor([] { return !Exists(BatchPath()); }, 30000); }
+
+    std::string menu = "Brenlo Test\\Quorvex";
+    ScratchDir cd{"cd"};
+    ScratchDir target{"target"};
+    ScratchDir outside{"outside"};
+    bool checkOutside = false;
+};
+
+// --- The CD's archive damaged ----------------------------------------------
+
+struct ArchiveCase {
+    const char* name;
+    // Damages the archive's bytes; false when the archive is not as expected.
+    std::function<bool(std::string& pak)> damage;
+    // The copy stage's box, before the member's data-directory path.
+    const char* box;
+};
+
+// The member every case damages: the first packed file the install copies.
+const char damagedMember[] = "QUORVEX.EXE";
+
+const ArchiveCase archiveCases[] = {
+    {"BadMagic",
+     [](std::string& pak) {
+         if (pak.compare(0, 6, "BRNPAK") != 0)
+             return false;
+         pak[5] = 'X';
+         return true;
+     },
+     "Cannot open "},
+    {"EntryPointingOutsideTheFile",
+     [](std::string& pak) {
+         size_t at = EntryAt(pak, damagedMember);
+         if (at == std::string::npos)
+             return false;
+         StoreAt(pak, at + 16, static_cast<uint32_t>(pak.size() + 4096));
+         return true;
+     },
+     "Cannot open "},
+    {"MemberCutShort",
+     [](std::string& pak) {
+         size_t at = EntryAt(pak, damagedMember);
+         if (at == std::string::npos)
+             return false;
+         uint32_t size = LoadU32(reinterpret_cast<const unsigned char*>(pak.data()) + at + 20);
+         StoreAt(pak, at + 20, size / 2);
+         return true;
+     },
+     "Error reading "},
+    {"CompressedDataEndEarly",
+     [](std::string& pak) {
+         // Rebuilt with the member's last stored bytes gone and the members
+         // after it moved up: the directory is consistent, the data is not.
+         std::vector<PakMember> members;
+         if (!SplitPak(pak, members))
+             return false;
+         for (PakMember& m : members) {
+             if (NameOf(m.entry) == damagedMember && m.bytes.size() > 64) {
+                 m.bytes.resize(m.bytes.size() - 24);
+                 pak = JoinPak(members);
+                 return true;
+             }
+         }
+         return false;
+     },
+     "Error reading "},
+};
+
+void PrintTo(const ArchiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedArchive : public Fault, public ::testing::WithParamInterface<ArchiveCase> {};
+
+// --- The uninstall log damaged or tampered with ----------------------------
+
+struct LogCase {
+    const char* name;
+    // Changes the log; victims are paths outside the install directory that
+    // the changed log may name.
+    std::function<std::string(const std::string& log, const std::string& dir, const std::string& outside)> change;
+    // Whether every real entry of the log survives the change, so that the
+    // uninstall removes everything without a leftover.
+    bool entriesIntact;
+};
+
+// The entries that reach outside the install directory, every one aimed at
+// a victim file of its own below outside (the relative ones from dir, the
+// install directory C:\kit-e2e\target\Quorvex, whose grandparent is
+// C:\kit-e2e).
+std::vector<std::string> OutsideEntries(const std::string& outside)
+{
+    // The desktop shortcut's name climbs from the desktop folder to the root.
+    std::string up;
+    for (char ch : DesktopFolder())
+        if (ch == '\\')
+            up += "..\\";
+    std::string drive = outside.substr(0, 2);
+    std::string rooted = outside.substr(2);
+    return {
+        "FILE=" + outside + "\\v1.txt",
+        "FILE=" + drive + rooted + "\\v2.txt",
+        "FILE=" + drive + "..\\..\\outside\\v3.txt",
+        "FILE=..\\..\\outside\\v4.txt",
+        "FILE=" + rooted + "\\v5.txt",
+        "FILE=../../outside/v6.txt",
+        "FILE=Test\\..\\..\\..\\outside\\v7.txt",
+        "FILE=...\\..\\outside\\v8.txt",
+        "FILE=\\\\?\\" + outside + "\\v9.txt",
+        "FILE=..\\..\\outside\\empty\\x.txt",
+        "LINK=" + up + outside.substr(3) + "\\v10,0,1",
+        "LINK=" + outside + "\\v11,0,0",
+    };
+}
+
+const char* const victims[] = {"v1.txt", "v2.txt", "v3.txt", "v4.txt", "v5.txt", "v6.txt",
+                               "v7.txt", "v8.txt", "v9.txt", "v10.lnk", "v11.lnk"};
+
+const LogCase logCases[] = {
+    {"CutInTheMiddleOfALine",
+     [](const std::string& log, const std::string&, const std::string&) {
+         size_t at = log.find("FILE=Test\\Sounds\\");
+         return at == std::string::npos ? std::string() : log.substr(0, at + 12);
+     },
+     false},
+    {"RandomBinaryAppended",
+     [](const std::string& log, const std::string&, const std::string&) {
+         return log + Pseudorandom(64 * 1024, 7);
+     },
+     true},
+    {"NulBytes",
+     [](const std::string& log, const std::string&, const std::string& outside) {
+         std::string nul(1, '\0');
+         return log + std::string(300, '\0') + "\r\nFILE=QUORVEX.HTM" + nul + "..\\..\\outside\\v4.txt\r\nFILE=" + nul +
+                outside + "\\v1.txt\r\n" + nul + nul + "KEY=" + nul + "\r\n";
+     },
+     true},
+    {"CarriageReturnsWithoutLineFeeds",
+     [](const std::string& log, const std::string&, const std::string& outside) {
+         return log + "FILE=Test\\Images\\DAMIER.BMP\rFILE=..\\..\\outside\\v4.txt\rFILE=" + outside +
+                "\\v1.txt\r\r\rEXT=txt\r";
+     },
+     true},
+    {"HundredThousandLines",
+     [](const std::string& log, const std::string&, const std::string&) {
+         std::string big = log;
+         int lines = static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+         char line[64];
+         for (int i = 0; i < 100000 - lines; ++i) {
+             snprintf(line, sizeof line, "FILE=Ghost\\Sub%d\\G%06d.DAT\r\n", i % 8, i);
+             big += line;
+         }
+         return big;
+     },
+     true},
+    {"EntriesReachingOutside",
+     [](const std::string& log, const std::string&, const std::string& outside) {
+         std::string changed = log;
+         for (const std::string& entry : OutsideEntries(outside))
+             changed += entry + "\r\n";
+         return changed;
+     },
+     true},
+};
+
+void PrintTo(const LogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedLog : public Fault, public ::testing::WithParamInterface<LogCase> {};
+
+template <class Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+}  // namespace
+
+TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
+{
+    const ArchiveCase& c = GetParam();
+    std::string pak = ReadFile(cd.File("Setup.pak"));
+    ASSERT_FALSE(pak.empty());
+    ASSERT_TRUE(c.damage(pak)) << "the archive is not a plain archive with " << damagedMember;
+    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), pak));
+
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    run.Next();
+    // The same box again on Retry: the damage does not go away, and no
+    // short file is passed off as the member.
+    std::string expected = c.box + cd.Path() + "\\.\\" + damagedMember + "...";
+    for (int answer : {IDRETRY, IDCANCEL}) {
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 60000));
+        EXPECT_EQ("Error", box.caption);
+        EXPECT_EQ(expected, box.text);
+        EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+        robot::Answer(box, answer);
+        robot::WaitGone(box.window);
+    }
+    std::string caption;
+    EXPECT_EQ(aborted, FinalBox(run, &caption));
+    EXPECT_EQ("Setup error", caption);
+    ExpectNoInstallLeft();
+    EXPECT_EQ(pak, ReadFile(cd.File("Setup.pak")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, ::testing::ValuesIn(archiveCases), CaseName<ArchiveCase>);
+
+TEST_F(Fault, LogThatCannotBeCreated)
+{
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    ASSERT_TRUE(IsDirectory(Dir()));
+    // The wizard made the directory on its page. Neither the read-only
+    // attribute on a directory nor one on the file stops the program here
+    // (Windows ignores the first for file creation; Wine maps the second to
+    // Unix permissions, which do not bind root), but a directory of the
+    // log's name makes every open for writing fail.
+    const std::string blocker = Dir() + "\\Uninstall.log";
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    run.Next();
+    std::string caption;
+    EXPECT_EQ(aborted, FinalBox(run, &caption));
+    EXPECT_EQ("Setup error", caption);
+    // Only the blocker is left of the directory; nothing was copied.
+    EXPECT_TRUE(ListFiles(Dir()).empty());
+    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(Dir() + "\\Test"));
+    ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(Dir().c_str()));
+    ExpectNoInstallLeft();
+}
+
+TEST_F(Fault, FileHeldOpenDuringUninstallIsLeftAndListed)
+{
+    InstallNothingOptional();
+    const std::string held = Dir() + "\\QUORVEX.HTM";
+    const std::string original = ReadFile(held);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.HTM"), original);
+    std::vector<std::string> installed = ListFiles(Dir());
+    ASSERT_GT(installed.size(), 20u);
+
+    HANDLE handle = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    std::vector<std::wstring> leftovers;
+    // Yes on the leftover dialog: its second try at the file fails too.
+    UninstallToTheEnd(leftovers, IDOK, robot::DefaultTimeoutMs);
+    EXPECT_EQ((std::vector<std::wstring>{L"QUORVEX.HTM"}), leftovers);
+    EXPECT_TRUE(WaitBatchGone());
+    // The rest is gone: the other files, the registry, the shortcuts.
+    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM"}), ListFiles(Dir()));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
+    EXPECT_FALSE(Exists(MenuDir()));
+    EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "EDI_auto_file"));
+
+    ASSERT_TRUE(CloseHandle(handle));
+    EXPECT_EQ(original, ReadFile(held));
+    ASSERT_TRUE(DeleteFileA(held.c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(Dir().c_str()));
+}
+
+TEST_P(DamagedLog, TouchesNothingOutsideAndEnds)
+{
+    const LogCase& c = GetParam();
+    InstallNothingOptional();
+    for (const char* victim : victims)
+        ASSERT_TRUE(WriteFile(outside.File(victim), victim));
+    const std::string logPath = Dir() + "\\Uninstall.log";
+    const std::string log = ReadFile(logPath);
+    ASSERT_EQ(0u, log.find("; Brenlo Setup LOG file"));
+    std::string changed = c.change(log, Dir(), outside.Path());
+    ASSERT_FALSE(changed.empty()) << "the log is not as the case expects";
+    ASSERT_TRUE(WriteFile(logPath, changed));
+    std::vector<std::string> installed = ListFiles(Dir());
+    const std::string txtClass = RegistryValue(HKEY_CLASSES_ROOT, ".txt", "");
+
+    std::vector<std::wstring> leftovers;
+    UninstallToTheEnd(leftovers, IDOK, 300000);
+    EXPECT_TRUE(WaitBatchGone());
+
+    for (const char* victim : victims)
+        EXPECT_EQ(victim, ReadFile(outside.File(victim))) << victim;
+    EXPECT_EQ(txtClass, RegistryValue(HKEY_CLASSES_ROOT, ".txt", ""));
+    if (c.entriesIntact) {
+        EXPECT_TRUE(leftovers.empty()) << leftovers.size() << " leftovers";
+        ExpectNoInstallLeft();
+        return;
+    }
+    // What the cut took away is left to the leftover dialog: every file
+    // after the cut is listed and removed; the directories and values that
+    // only the lost lines named may stay.
+    size_t expected = 0;
+    for (const std::string& f : installed) {
+        if (f.compare(0, 12, "Test\\Sounds\\") == 0 || f.compare(0, 12, "Test\\Scenes\\") == 0 ||
+            f == "QUORVEX.HTM")
+            ++expected;
+    }
+    EXPECT_GT(expected, 5u);
+    EXPECT_EQ(expected, leftovers.size());
+    EXPECT_TRUE(ListFiles(Dir()).empty());
+    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(logPath));
+    RemoveTree(Dir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedLog, ::testing::ValuesIn(logCases), CaseName<LogCase>);
+
+TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
+{
+    // A large member added to the CD's archive and to the embedded manifest,
+    // so that its copy (at hundreds of MB/s) is still busy when Setup is
+    // killed.
+    ScratchDir extra("extra");
+    std::string big = Pseudorandom(192 * 1024 * 1024, 99);
+    for (size_t i = 0; i < big.size(); ++i)
+        if (i % 7 != 0)
+            big[i] = "Quorvex killed copy "[i % 20];
+    ASSERT_TRUE(WriteFile(extra.File("BIG.DAT"), big));
+    for (const char* packed : {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM"})
+        ASSERT_TRUE(CopyFileA((SampleProduct() + "\\" + packed).c_str(), extra.File(packed).c_str(), FALSE));
+    BuildOptions options;
+    options.sourceDir = extra.Path();
+    std::string error;
+    ASSERT_TRUE(BuildArchive(cd.File("Setup.pak"), {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM", "BIG.DAT"}, options,
+                             error))
+        << error;
+    std::string manifest = ReadFile(KIT_SOURCE_MANIFEST);
+    size_t at = manifest.find("FILE=Editor.exe,1\r\n");
+    ASSERT_NE(std::string::npos, at);
+    manifest.insert(at + strlen("FILE=Editor.exe,1\r\n"), "FILE=BIG.DAT,1\r\n");
+    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), manifest));
+
+    {
+        SetupRun first(cd.Path());
+        ASSERT_TRUE(WizardToSummary(first, Dir(), menu, NothingOptional));
+        first.Next();
+        ASSERT_TRUE(robot::WaitFor(
+            [&] {
+                HWND copying = robot::FindTopWindow("Copy to " + Dir(), first.Pid());
+                return copying != nullptr && robot::Text(robot::Control(copying, IdCopyText)) == "Copying BIG.DAT...";
+            },
+            60000));
+        first.Process().Kill();
+        ASSERT_FALSE(first.Process().Running());
+    }
+    ASSERT_TRUE(IsDirectory(Dir()));
+    ASSERT_TRUE(Exists(Dir() + "\\Uninstall.exe"));
+    // Killed in the member's copy: what it left of the file is short.
+    std::string partial = ReadFile(Dir() + "\\BIG.DAT");
+    EXPECT_LT(partial.size(), big.size());
+    std::cout << "left by the killed Setup: " << ListFiles(Dir()).size() << " files, BIG.DAT " << partial.size()
+              << " of " << big.size() << " bytes\n";
+    partial.clear();
+
+    // Again into the same directory, which the wizard finds there.
+    SetupRun second(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(second));
+    second.Type(IdFolder, Dir());
+    second.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(second.Box(box));
+    EXPECT_EQ(0u, box.text.find(Dir())) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find(" already exist. Install here anyway ?")) << box.text;
+    robot::Answer(box, IDYES);
+    robot::WaitGone(box.window);
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(second.Page()));
+    second.Type(IdFolder, menu);
+    second.Next();
+    ASSERT_EQ(PageKind::Components, KindOf(second.Page()));
+    SetCheck(second, 1039, false);
+    SetCheck(second, 1038, false);
+    SetCheck(second, 1018, false);
+    SetCheck(second, 1019, false);
+    second.Next();
+    ASSERT_EQ(PageKind::Summary, KindOf(second.Page()));
+    second.Next();
+    ASSERT_EQ(success, FinalBox(second));
+    EXPECT_TRUE(ReadFile(Dir() + "\\BIG.DAT") == big);
+    EXPECT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.EXE"), ReadFile(Dir() + "\\QUORVEX.EXE"));
+    EXPECT_NE(std::string::npos, ReadFile(Dir() + "\\Uninstall.log").find("\r\nFILE=BIG.DAT\r\n"));
+
+    // Its uninstall removes everything, the killed run's files included.
+    std::vector<std::wstring> leftovers;
+    UninstallToTheEnd(leftovers, IDOK, robot::DefaultTimeoutMs);
+    EXPECT_TRUE(leftovers.empty()) << leftovers.size() << " leftovers";
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
+        << "left in the install directory: " << ListFiles(Dir()).size() << " files";
+    ExpectNoInstallLeft();
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Test"));
+}
