@@ -144,12 +144,13 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
     int stepsDone = 0;
     for (;;) {
         int n = src.Read(block.get(), CopyBlockSize);
-        while (n < 0) {
-            if (!AskRetry(IDS_ERROR_READING, srcPath)) {
-                Abandon(src, dst, dstPath);
-                return false;
-            }
-            n = src.Read(block.get(), CopyBlockSize);
+        if (n < 0) {
+            // Damaged data stay damaged for the stream that read them: a
+            // retry (the disc cleaned, put back) opens the source afresh
+            // and copies the file from its start.
+            bool retry = AskRetry(IDS_ERROR_READING, srcPath);
+            Abandon(src, dst, dstPath);
+            return retry && CopyStream(srcPath, src, dstPath, dst);
         }
         // A short write may have put part of the block on disk already:
         // a retry starts the block again where it began.

@@ -482,6 +482,35 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, ::testing::ValuesIn(archiveCases), CaseName<ArchiveCase>);
 
+TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
+{
+    // A read error is not the end: once the disc reads again (here: the
+    // archive put back whole), Retry copies the member from its start.
+    std::string good = ReadFile(cd.File("Setup.pak"));
+    std::string pak = good;
+    const ArchiveCase* cut = nullptr;
+    for (const ArchiveCase& c : archiveCases) {
+        if (std::string(c.name) == "CompressedDataEndEarly")
+            cut = &c;
+    }
+    ASSERT_NE(nullptr, cut);
+    ASSERT_TRUE(cut->damage(pak));
+    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), pak));
+
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    run.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box, 60000));
+    EXPECT_EQ(0u, box.text.find("Error reading ")) << box.text;
+    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), good));
+    robot::Answer(box, IDRETRY);
+    robot::WaitGone(box.window);
+    std::string caption;
+    EXPECT_EQ(0u, FinalBox(run, &caption).find("Installation completed with success."));
+    EXPECT_EQ(ReadFile(SampleProduct() + "\\" + damagedMember), ReadFile(Dir() + "\\" + damagedMember));
+}
+
 TEST_F(Fault, LogThatCannotBeCreated)
 {
     SetupRun run(cd.Path());
