@@ -332,6 +332,9 @@ TEST(Autorun, HoveringALinkInvertsItAndShowsItsTooltip)
         MoveMouse(window, window, away);
         ASSERT_TRUE(launcher.Shows(picture, nullptr));
 
+        // The pointer's own moves reach the link through the display, some
+        // time after the ones posted here: each poll moves it again, so a
+        // late move from before cannot leave the link in the wrong state.
         MoveMouse(window, link, Centre(c.area));
         HWND tip = nullptr;
         ASSERT_TRUE(robot::WaitFor([&] {
@@ -344,13 +347,18 @@ TEST(Autorun, HoveringALinkInvertsItAndShowsItsTooltip)
         RECT tipRect;
         GetWindowRect(tip, &tipRect);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&tipRect), 2);
-        EXPECT_TRUE(launcher.Shows(picture, &c.area, tipRect));
+        EXPECT_TRUE(robot::WaitFor([&] {
+            MoveMouse(window, link, Centre(c.area));
+            return Mismatches(ScreenOfClient(window), picture, &c.area, tipRect) == 0;
+        }));
         EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath(c.screenshot)));
 
         // Out again: the picture as it was, everywhere, and no tooltip.
-        MoveMouse(window, link, away);
-        EXPECT_TRUE(robot::WaitFor([&] { return VisibleTip(launcher.Pid()) == nullptr; }));
-        EXPECT_TRUE(launcher.Shows(picture, nullptr));
+        EXPECT_TRUE(robot::WaitFor([&] {
+            MoveMouse(window, link, away);
+            return VisibleTip(launcher.Pid()) == nullptr &&
+                   Mismatches(ScreenOfClient(window), picture, nullptr, RECT{0, 0, 0, 0}) == 0;
+        }));
     }
 }
 
