@@ -136,18 +136,20 @@ PackReader::Scan PackReader::FindMember(Stream& s, const PackHeader& header, boo
     return Scan::Absent;
 }
 
-bool PackReader::OpenRead()
+bool PackReader::Locate(bool keepDirectory, PackEntry& entry)
 {
     if (current != nullptr)
         return false;
     ScanStream scan(*archive);
-    if (!scan->OpenRead())
-        return false;
     PackHeader header;
+    return scan->OpenRead() && ReadHeader(*scan, header) &&
+           FindMember(*scan, header, keepDirectory, entry) == Scan::Found;
+}
+
+bool PackReader::OpenRead()
+{
     PackEntry entry;
-    if (!ReadHeader(*scan, header) || FindMember(*scan, header, false, entry) != Scan::Found)
-        return false;
-    if (!archive->OpenRead())
+    if (!Locate(false, entry) || !archive->OpenRead())
         return false;
     start = static_cast<int>(entry.offset);
     size = static_cast<int>(entry.size);
@@ -176,16 +178,8 @@ bool PackReader::StartWriting(uint32_t memberStart, int memberSize)
 
 bool PackReader::OpenReadWrite()
 {
-    if (current != nullptr)
-        return false;
-    ScanStream scan(*archive);
-    if (!scan->OpenRead())
-        return false;
-    PackHeader header;
     PackEntry entry;
-    if (!ReadHeader(*scan, header) || FindMember(*scan, header, true, entry) != Scan::Found)
-        return false;
-    return StartWriting(entry.offset, static_cast<int>(entry.size));
+    return Locate(true, entry) && StartWriting(entry.offset, static_cast<int>(entry.size));
 }
 
 bool PackReader::OpenWrite()
