@@ -618,25 +618,8 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
     // A large member added to the CD's archive and to the embedded manifest,
     // so that its copy (at hundreds of MB/s) is still busy when Setup is
     // killed.
-    ScratchDir extra("extra");
-    std::string big = Pseudorandom(192 * 1024 * 1024, 99);
-    for (size_t i = 0; i < big.size(); ++i)
-        if (i % 7 != 0)
-            big[i] = "Quorvex killed copy "[i % 20];
-    ASSERT_TRUE(WriteFile(extra.File("BIG.DAT"), big));
-    for (const char* packed : {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM"})
-        ASSERT_TRUE(CopyFileA((SampleProduct() + "\\" + packed).c_str(), extra.File(packed).c_str(), FALSE));
-    BuildOptions options;
-    options.sourceDir = extra.Path();
-    std::string error;
-    ASSERT_TRUE(BuildArchive(cd.File("Setup.pak"), {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM", "BIG.DAT"}, options,
-                             error))
-        << error;
-    std::string manifest = ReadFile(KIT_SOURCE_MANIFEST);
-    size_t at = manifest.find("FILE=Editor.exe,1\r\n");
-    ASSERT_NE(std::string::npos, at);
-    manifest.insert(at + strlen("FILE=Editor.exe,1\r\n"), "FILE=BIG.DAT,1\r\n");
-    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), manifest));
+    std::string big = AddLargePackedMember(cd.Path(), 192 * 1024 * 1024);
+    ASSERT_FALSE(big.empty());
 
     {
         SetupRun first(cd.Path());

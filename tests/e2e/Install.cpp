@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "tools/pak/Archive.h"
+
 namespace scenario {
 
 std::string SampleProduct()
@@ -62,6 +64,38 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest)
     bool ok = UpdateResourceA(update, "TXT", MAKEINTRESOURCEA(122), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                               const_cast<char*>(manifest.data()), static_cast<DWORD>(manifest.size())) != 0;
     return EndUpdateResourceA(update, ok ? FALSE : TRUE) != 0 && ok;
+}
+
+std::string AddLargePackedMember(const std::string& cdDir, size_t size)
+{
+    std::string big(size, '\0');
+    unsigned x = 12345;
+    for (size_t i = 0; i < big.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        big[i] = static_cast<char>((i % 7 == 0) ? (x >> 24) : "Quorvex large member "[i % 21]);
+    }
+    ScratchDir extra("extra");
+    bool ok = WriteFile(extra.File("BIG.DAT"), big);
+    for (const char* packed : {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM"})
+        ok = ok && CopyFileA((SampleProduct() + "\\" + packed).c_str(), extra.File(packed).c_str(), FALSE);
+    BuildOptions options;
+    options.sourceDir = extra.Path();
+    std::string error;
+    ok = ok && BuildArchive(cdDir + "\\Setup.pak", {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM", "BIG.DAT"}, options,
+                            error);
+    std::string manifest = ReadFile(KIT_SOURCE_MANIFEST);
+    const std::string after = "FILE=Editor.exe,1\r\n";
+    size_t at = manifest.find(after);
+    ok = ok && at != std::string::npos;
+    if (ok) {
+        manifest.insert(at + after.size(), "FILE=BIG.DAT,1\r\n");
+        ok = ReplaceManifest(cdDir + "\\Setup.exe", manifest);
+    }
+    if (!ok) {
+        ADD_FAILURE() << "cannot add BIG.DAT to " << cdDir << " " << error;
+        return "";
+    }
+    return big;
 }
 
 Shortcut ReadShortcut(const std::string& path)

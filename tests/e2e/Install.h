@@ -31,6 +31,13 @@ bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::st
 // Replaces the manifest embedded in a copy of Setup.exe.
 bool ReplaceManifest(const std::string& exe, const std::string& manifest);
 
+// Adds a packed member BIG.DAT of size bytes (compressible, but not
+// trivially) to the CD folder's Setup.pak, beside the sample's own packed
+// files, and a FILE line for it to the manifest of the CD's Setup.exe, after
+// Editor.exe. Its bytes, for the caller's checks; empty when the CD could
+// not be changed (the test has failed then).
+std::string AddLargePackedMember(const std::string& cdDir, size_t size);
+
 // A shortcut file read back through the shell's link object.
 struct Shortcut {
     bool loaded = false;

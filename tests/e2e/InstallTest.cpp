@@ -297,27 +297,8 @@ TEST_F(Install, CancelDuringALargePackedFile)
     // A large member added to the CD's archive and to the embedded manifest:
     // large enough that its copy lasts long enough to be watched and
     // cancelled (the copy runs at hundreds of MB/s).
-    ScratchDir extra("extra");
-    std::string big(384 * 1024 * 1024, '\0');
-    unsigned x = 12345;
-    for (size_t i = 0; i < big.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        big[i] = static_cast<char>((i % 7 == 0) ? (x >> 24) : "Quorvex large member "[i % 21]);
-    }
-    ASSERT_TRUE(WriteFile(extra.File("BIG.DAT"), big));
-    for (const char* packed : {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM"})
-        ASSERT_TRUE(CopyFileA((SampleProduct() + "\\" + packed).c_str(), extra.File(packed).c_str(), FALSE));
-    BuildOptions options;
-    options.sourceDir = extra.Path();
-    std::string error;
-    ASSERT_TRUE(BuildArchive(cd.File("Setup.pak"), {"QUORVEX.EXE", "Editor.exe", "QUORVEX.HTM", "BIG.DAT"}, options,
-                             error))
-        << error;
-    std::string patched = manifestText;
-    size_t at = patched.find("FILE=Editor.exe,1\r\n");
-    ASSERT_NE(std::string::npos, at);
-    patched.insert(at + strlen("FILE=Editor.exe,1\r\n"), "FILE=BIG.DAT,1\r\n");
-    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), patched));
+    std::string big = AddLargePackedMember(cd.Path(), 384 * 1024 * 1024);
+    ASSERT_FALSE(big.empty());
 
     ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
         HWND copying = nullptr;
