@@ -47,19 +47,29 @@ bool CopyProgressDialog::OnCommand(int id, int notifyCode, HWND)
     return false;
 }
 
-void CopyProgressDialog::ShowTexts()
+void CopyProgressDialog::Show()
 {
-    if (!textsChanged)
-        return;
-    SetTitle(shownTitle.CStr());
-    SetItemText(IDC_COPY_TEXT, shownText.CStr());
-    textsChanged = false;
+    // The bar first: a file's name never shows beside the last file's range.
+    if (shownRange != range) {
+        Progress(PBM_SETRANGE, 0, MAKELPARAM(0, range));
+        shownRange = range;
+        shownPosition = -1;
+    }
+    if (shownPosition != position) {
+        Progress(PBM_SETPOS, static_cast<WPARAM>(position), 0);
+        shownPosition = position;
+    }
+    if (textsChanged) {
+        SetTitle(shownTitle.CStr());
+        SetItemText(IDC_COPY_TEXT, shownText.CStr());
+        textsChanged = false;
+    }
 }
 
 bool CopyProgressDialog::AskRetry(unsigned text, const Str& path)
 {
     // The box stands in front of a window that names the file it is about.
-    ShowTexts();
+    Show();
     return ShowMessageBox(LoadText(text) + path + Str("..."), Str(), RetryCancelStop) != ButtonCancel;
 }
 
@@ -91,7 +101,7 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
         return CopyStream(srcPath, source, dstPath, destination);
     }
     if (mode != 1) {
-        ShowTexts();
+        Show();
         return false;
     }
     // From the archive outwards; each filter keeps its own clone of the
@@ -104,19 +114,20 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
     return CopyStream(srcPath, decoded, dstPath, destination);
 }
 
-bool CopyProgressDialog::Due()
+void CopyProgressDialog::Refresh()
 {
     DWORD now = GetTickCount();
     if (now - lastShown < ProgressRedrawMs)
-        return false;
+        return;
     lastShown = now;
-    ShowTexts();
-    return true;
+    Show();
+    UpdateWindow(Handle());
+    PumpMessages(Handle());
 }
 
 bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
 {
-    Progress(PBM_SETPOS, 0, 0);
+    position = 0;
     while (!src.OpenRead()) {
         if (!AskRetry(IDS_CANNOT_OPEN, srcPath))
             return false;
@@ -127,21 +138,16 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
             return false;
         }
     }
-    int blocks = src.Length() / CopyBlockSize + 1;
-    Progress(PBM_SETRANGE, 0, MAKELPARAM(0, blocks));
-    Progress(PBM_SETSTEP, 1, 0);
+    range = src.Length() / CopyBlockSize + 1;
     // Every repaint and every look at the message queue costs a round trip
-    // to the display, under Wine more than the copy of a block: the window
-    // is brought up to date, and Cancel looked for, at most every 40 ms.
-    if (Due()) {
-        UpdateWindow(Handle());
-        PumpMessages(Handle());
-    }
+    // to the display, under Wine more than the copy of a block, and the bar
+    // repaints itself whenever its position is set: the bar, the texts and
+    // the queue are seen to at most every 40 ms.
+    Refresh();
     if (cancelled) {
         Abandon(src, dst, dstPath);
         return false;
     }
-    int stepsDone = 0;
     for (;;) {
         int n = src.Read(block.get(), CopyBlockSize);
         if (n < 0) {
@@ -162,11 +168,7 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
             }
             dst.Seek(blockStart);
         }
-        // One step a block, shown when the window is brought up to date.
-        ++stepsDone;
-        bool due = Due();
-        if (n == 0 || due)
-            Progress(PBM_SETPOS, static_cast<WPARAM>(stepsDone), 0);
+        ++position;  // one step a block
         if (n == 0) {
             src.Close();
             if (dst.Close())
@@ -179,8 +181,7 @@ bool CopyProgressDialog::CopyStream(const Str& srcPath, Stream& src, const Str& 
                 return false;
             return CopyStream(srcPath, src, dstPath, dst);
         }
-        if (due)
-            PumpMessages(Handle());
+        Refresh();
         if (cancelled) {
             Abandon(src, dst, dstPath);
             return false;

@@ -39,13 +39,19 @@ private:
     bool AskRetry(unsigned text, const Str& path);
     void Progress(UINT message, WPARAM wParam, LPARAM lParam) const;
     void Abandon(Stream& src, Stream& dst, const Str& dstPath) const;
-    // Whether the window is due to be brought up to date (every 40 ms);
-    // if so, its texts are brought up to date.
-    bool Due();
-    void ShowTexts();
+    // Gives the bar and the texts what they should show.
+    void Show();
+    // Every 40 ms: shows, repaints and handles the waiting messages.
+    void Refresh();
 
     bool cancelled = false;
     DWORD lastShown = 0;
+    // What the bar should show for the file being copied, in blocks, and
+    // what it was last told (-1: nothing yet).
+    int range = 1;
+    int position = 0;
+    int shownRange = -1;
+    int shownPosition = -1;
     Str shownTitle;
     Str shownText;
     bool textsChanged = false;
