@@ -2,6 +2,10 @@
 
 #include "streams/Scramble.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct ByteTable {
@@ -18,6 +22,29 @@ constexpr ByteTable MakeTable(bool scramble)
 
 constexpr ByteTable scrambleTable = MakeTable(true);
 constexpr ByteTable unscrambleTable = MakeTable(false);
+
+// Every byte of a packed file passes through here: sixteen at a time where
+// the processor can, by the table elsewhere.
+void Unscramble(unsigned char* p, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i key = _mm_set1_epi8(static_cast<char>(ScrambleKey));
+    // The bits of each byte that a right rotation keeps in the low part.
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xFF >> ScrambleRotation));
+    for (; i + 16 <= n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        v = _mm_sub_epi8(_mm_xor_si128(v, key), key);
+        // There are no byte shifts: shift 16-bit lanes and drop the bits
+        // that crossed from the neighbouring byte.
+        __m128i right = _mm_and_si128(_mm_srli_epi16(v, ScrambleRotation), low);
+        __m128i left = _mm_andnot_si128(low, _mm_slli_epi16(v, 8 - ScrambleRotation));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_or_si128(right, left));
+    }
+#endif
+    for (; i < n; ++i)
+        p[i] = unscrambleTable.map[p[i]];
+}
 
 }  // namespace
 
@@ -38,9 +65,8 @@ Stream* ScrambleStream::Clone() const
 int ScrambleStream::Read(void* buf, int n)
 {
     int got = inner->Read(buf, n);
-    unsigned char* p = static_cast<unsigned char*>(buf);
-    for (int i = 0; i < got; ++i)
-        p[i] = unscrambleTable.map[p[i]];
+    if (got > 0)
+        Unscramble(static_cast<unsigned char*>(buf), got);
     return got;
 }
 

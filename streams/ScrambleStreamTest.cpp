@@ -63,6 +63,30 @@ TEST(ScrambleStream, WriteScramblesACopyAndReadUndoesIt)
     EXPECT_TRUE(reader.AtEnd());
 }
 
+TEST(ScrambleStream, ReadsOfEveryLengthUnscrambleEveryByte)
+{
+    // Every byte value at every position modulo 16, read in pieces that
+    // start and end at every alignment.
+    std::string plain;
+    for (int round = 0; round < 17; ++round)
+        for (int b = 0; b < 256; ++b)
+            plain += static_cast<char>(b);
+    std::string scrambled = plain;
+    for (char& c : scrambled)
+        c = static_cast<char>(ScrambleByte(static_cast<unsigned char>(c)));
+    for (int piece : {1, 3, 15, 16, 17, 31, 100, 4096}) {
+        MemoryStream source(scrambled.data(), static_cast<int>(scrambled.size()));
+        ScrambleStream reader(source);
+        ASSERT_TRUE(reader.OpenRead());
+        std::string back;
+        std::string buf(static_cast<size_t>(piece), '\0');
+        int n;
+        while ((n = reader.Read(&buf[0], piece)) > 0)
+            back.append(buf, 0, static_cast<size_t>(n));
+        EXPECT_EQ(plain, back) << "pieces of " << piece;
+    }
+}
+
 TEST(ScrambleStream, DestructorClosesItsClone)
 {
     TempDir dir;
