@@ -136,27 +136,23 @@ PackReader::Scan PackReader::FindMember(Stream& s, const PackHeader& header, boo
     return Scan::Absent;
 }
 
-bool PackReader::Locate(bool keepDirectory, PackEntry& entry)
+bool PackReader::OpenRead()
 {
     if (current != nullptr)
         return false;
-    ScanStream scan(*archive);
-    PackHeader header;
-    return scan->OpenRead() && ReadHeader(*scan, header) &&
-           FindMember(*scan, header, keepDirectory, entry) == Scan::Found;
-}
-
-bool PackReader::OpenRead()
-{
-    PackEntry entry;
-    if (!Locate(false, entry) || !archive->OpenRead())
+    // The directory is read through the clone that then stays open on the
+    // member: an install opens the archive once a member, not twice.
+    if (!archive->OpenRead())
         return false;
-    start = static_cast<int>(entry.offset);
-    size = static_cast<int>(entry.size);
-    if (!SeekTo(*archive, entry.offset)) {
+    PackHeader header;
+    PackEntry entry;
+    if (!ReadHeader(*archive, header) || FindMember(*archive, header, false, entry) != Scan::Found ||
+        !SeekTo(*archive, entry.offset)) {
         archive->Close();
         return false;
     }
+    start = static_cast<int>(entry.offset);
+    size = static_cast<int>(entry.size);
     current = archive;
     return true;
 }
@@ -178,8 +174,13 @@ bool PackReader::StartWriting(uint32_t memberStart, int memberSize)
 
 bool PackReader::OpenReadWrite()
 {
+    if (current != nullptr)
+        return false;
+    ScanStream scan(*archive);
+    PackHeader header;
     PackEntry entry;
-    return Locate(true, entry) && StartWriting(entry.offset, static_cast<int>(entry.size));
+    return scan->OpenRead() && ReadHeader(*scan, header) && FindMember(*scan, header, true, entry) == Scan::Found &&
+           StartWriting(entry.offset, static_cast<int>(entry.size));
 }
 
 bool PackReader::OpenWrite()

@@ -55,10 +55,6 @@ private:
     static bool LiesInside(const PackEntry& e, int archiveLength);
     Scan FindMember(Stream& s, const PackHeader& header, bool keepDirectory, PackEntry& found);
     bool NameMatches(const PackEntry& e) const;
-    // Finds the member for an open that reads it or rewrites it in place:
-    // false when the reader is open already, or the member is absent or
-    // (keepDirectory) not the last one.
-    bool Locate(bool keepDirectory, PackEntry& entry);
     bool StartWriting(uint32_t memberStart, int memberSize);
 
     Stream* archive;

@@ -233,4 +233,13 @@ TEST_F(PackReaderTest, WrongStateFailsCleanly)
     EXPECT_EQ(0, r.Read(buf, -1));
     PackReader missing(archive, Str("zz"));
     EXPECT_FALSE(missing.Exists());
+    // A failed open leaves the reader closed, its archive clone included:
+    // once the member is there, the same reader opens it.
+    EXPECT_FALSE(missing.OpenRead());
+    EXPECT_FALSE(missing.IsOpen());
+    EXPECT_FALSE(missing.Close());
+    r.Close();
+    ASSERT_TRUE(AddMember("zz", "de"));
+    ASSERT_TRUE(missing.OpenRead());
+    EXPECT_EQ(2, missing.Read(buf, 3));
 }
