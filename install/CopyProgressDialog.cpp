@@ -59,10 +59,15 @@ void CopyProgressDialog::Show()
         Progress(PBM_SETPOS, static_cast<WPARAM>(position), 0);
         shownPosition = position;
     }
-    if (textsChanged) {
-        SetTitle(shownTitle.CStr());
-        SetItemText(IDC_COPY_TEXT, shownText.CStr());
-        textsChanged = false;
+    // The title is the same for most files, and a new caption costs a
+    // repaint of the frame.
+    if (title != shownTitle) {
+        SetTitle(title.CStr());
+        shownTitle = title;
+    }
+    if (textChanged) {
+        SetItemText(IDC_COPY_TEXT, text.CStr());
+        textChanged = false;
     }
 }
 
@@ -90,9 +95,9 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
 {
     // Shown when the window is next brought up to date: a run of small
     // files would otherwise cost a redraw each.
-    shownTitle = LoadText(IDS_COPY_TO) + dstDir;
-    shownText = LoadText(IDS_COPYING) + dstName + Str("...");
-    textsChanged = true;
+    title = LoadText(IDS_COPY_TO) + dstDir;
+    text = LoadText(IDS_COPYING) + dstName + Str("...");
+    textChanged = true;
     Str srcPath = srcDir + Str("\\") + srcName;
     Str dstPath = dstDir + Str("\\") + dstName;
     FileStream destination(dstPath);
