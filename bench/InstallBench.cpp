@@ -1,13 +1,16 @@
 // install_bench: how fast Setup installs a large CD against a plain file copy
 // of the same installed tree, in one Wine process run on one machine:
-//   KIT_SAMPLE_CD=DIR install_bench.exe
-// The install is timed from Next on the summary page to the final box, so it
-// holds the copy stage and the registry and shortcut steps; the plain copy is
-// CopyFileA of every installed file into a fresh folder. Prints the bytes,
-// seconds and MB/s of each and their ratio; it measures, it judges nothing.
+//   KIT_SAMPLE_CD=DIR [KIT_BENCH_REPEAT=N] install_bench.exe
+// The CD is installed with its own Setup.exe. The install is timed from Next
+// on the summary page to the final box, so it holds the copy stage and the
+// registry and shortcut steps; the plain copy is CopyFileA of every installed
+// file into a fresh folder. Each is run N times (default 3), taking turns,
+// and the best of each counts. Prints the bytes, seconds and MB/s of each and
+// their ratio; it measures, it judges nothing.
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -148,35 +151,51 @@ int RunBench()
         fprintf(stderr, "install_bench: set KIT_SAMPLE_CD to a CD folder\n");
         return 2;
     }
+    const char* repeatSetting = getenv("KIT_BENCH_REPEAT");
+    int repeat = repeatSetting != nullptr && atoi(repeatSetting) > 0 ? atoi(repeatSetting) : 3;
     ClearProductTraces();
     ScratchDir cd("bench-cd");
-    ScratchDir target("bench-install");
-    ScratchDir copy("bench-copy");
-    if (!CopySampleCd(cd.Path()))
+    // The CD as it was laid out, with the Setup.exe its manifest belongs to.
+    if (!CopyTree(SampleCd(), cd.Path()))
         return 1;
     TreeSize cdSize;
     AddTree(cd.Path(), cdSize);
     printf("CD folder    %12llu bytes %5u files\n", cdSize.bytes, cdSize.files);
 
-    std::string installDir = target.File("Quorvex");
-    double installSeconds = TimedInstall(cd.Path(), installDir);
-    if (installSeconds < 0) {
-        ClearProductTraces();
-        return 1;
-    }
+    double installSeconds = -1;
+    double copySeconds = -1;
     TreeSize installed;
-    AddTree(installDir, installed);
-
-    std::string copyDir = copy.File("Quorvex");
-    Stopwatch watch;
-    bool copied = PlainCopy(installDir, copyDir);
-    double copySeconds = watch.Seconds();
     TreeSize copiedSize;
-    AddTree(copyDir, copiedSize);
-    ClearProductTraces();
-    if (!copied)
-        return 1;
+    for (int run = 0; run < repeat; ++run) {
+        // A fresh folder for each run, so that every install creates its
+        // files instead of replacing them.
+        ScratchDir target("bench-install");
+        ScratchDir copy("bench-copy");
+        std::string installDir = target.File("Quorvex");
+        double seconds = TimedInstall(cd.Path(), installDir);
+        if (seconds < 0) {
+            ClearProductTraces();
+            return 1;
+        }
+        if (installSeconds < 0 || seconds < installSeconds)
+            installSeconds = seconds;
+        installed = TreeSize();
+        AddTree(installDir, installed);
 
+        std::string copyDir = copy.File("Quorvex");
+        Stopwatch watch;
+        bool copied = PlainCopy(installDir, copyDir);
+        seconds = watch.Seconds();
+        ClearProductTraces();
+        if (!copied)
+            return 1;
+        if (copySeconds < 0 || seconds < copySeconds)
+            copySeconds = seconds;
+        copiedSize = TreeSize();
+        AddTree(copyDir, copiedSize);
+    }
+
+    printf("best of %d runs each\n", repeat);
     PrintRow("install", installed, installSeconds);
     PrintRow("plain copy", copiedSize, copySeconds);
     printf("ratio install / plain copy: %.2f\n", copySeconds > 0 ? installSeconds / copySeconds : 0);

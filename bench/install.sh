@@ -2,22 +2,28 @@
 # Install throughput against a plain copy of the same bytes:
 #   bench/install.sh [SIZE_MB]
 # Builds the host and Windows builds in Release (build/ibench-host and
-# build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them), lays out
-# a sample CD of SIZE_MB (default 300), then
-#   - under Wine: install_bench.exe installs it through the wizard and copies
-#     the installed tree with CopyFileA, in one process run;
-#   - natively: `pak extract` of the CD's Setup.pak against `cp -r` of the
-#     extracted files, and `cp -r` of the CD's plain files. The sample keeps
-#     only the programs and the web page packed, so a second archive holds
-#     every plain file as well, under short member names, to time the
-#     extraction chain at the size of the whole product.
-# Native timings are the best of KIT_BENCH_REPEAT runs (default 3). Nothing
-# here judges a speed; it prints the figures and their ratios.
+# build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them) and lays
+# out two CDs of a SIZE_MB product (default 300):
+#   - the sample CD, as tools/sample/make-cd.sh makes it: the programs and
+#     the web page in Setup.pak, every other file plain;
+#   - a packed CD: the same files, every one of them in Setup.pak. Member
+#     names are at most 16 bytes, so the files get short paths (d7\0042.wav)
+#     in a manifest of their own, and a third build (build/ibench-packed-win,
+#     KIT_BENCH_PACKED_WIN) gives the Setup.exe that carries it.
+# Then
+#   - under Wine: install_bench.exe installs each CD through the wizard and
+#     copies the installed tree with CopyFileA, in one process run a CD;
+#   - natively: `pak extract` of the packed CD's Setup.pak (the chain Setup
+#     reads a member through) against `cp -r` of the same files.
+# Native timings are the best of KIT_BENCH_REPEAT runs (default 3), and so
+# are the Wine timings. Nothing here judges a speed; it prints the figures
+# and their ratios.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 host=${KIT_BENCH_HOST:-$repo/build/ibench-host}
 win=${KIT_BENCH_WIN:-$repo/build/ibench-win}
+packed_win=${KIT_BENCH_PACKED_WIN:-$repo/build/ibench-packed-win}
 size_mb=${1:-300}
 repeat=${KIT_BENCH_REPEAT:-3}
 data=$host/install-bench
@@ -36,6 +42,53 @@ mkdir -p "$data"
 cd_dir=$data/cd
 "$repo/tools/sample/make-cd.sh" --size-mb "$size_mb" "$host" "$win" "$cd_dir" >&2
 pak=$host/tools/pak/pak
+
+# The packed CD: the sample product again, each file under a short path in
+# Setup.pak; the KEY, EXT and LINK lines as they are.
+echo "laying out the packed CD" >&2
+product=$data/product
+packed_files=$data/packed-files
+packed_cd=$data/packed-cd
+"$host/tools/sample/sample" --size-mb "$size_mb" --engine "$win/tools/sample/standins/QUORVEX.EXE" \
+    --editor "$win/tools/sample/standins/Editor.exe" "$product" >/dev/null
+awk -v map="$data/packed-map.txt" -v manifest="$data/packed-manifest.txt" '
+    { sub(/\r$/, "") }
+    /^FILE=/ {
+        split(substr($0, 6), field, ",")
+        path = field[1]
+        name = path
+        if (index(path, "\\") > 0 || length(path) > 16) {
+            dir = path
+            sub(/\\[^\\]*$/, "", dir)
+            if (!(dir in dirs))
+                dirs[dir] = ++dirCount
+            ext = ""
+            if (match(path, /\.[^.\\]*$/))
+                ext = substr(path, RSTART)
+            name = sprintf("d%d\\%04d%s", dirs[dir], NR, ext)
+        }
+        printf "%s\t%s\n", path, name > map
+        printf "FILE=%s,1\r\n", name > manifest
+        next
+    }
+    { printf "%s\r\n", $0 > manifest }
+' "$product/manifest.txt"
+names=()
+while IFS=$'\t' read -r path name; do
+    from=$product/files/${path//\\//}
+    to=$packed_files/${name//\\//}
+    mkdir -p "$(dirname "$to")"
+    cp "$from" "$to"
+    names+=("$name")
+done < "$data/packed-map.txt"
+rm -rf "$product"
+cmake -S "$repo" -B "$packed_win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DKIT_MANIFEST="$data/packed-manifest.txt" >/dev/null
+cmake --build "$packed_win" --target Setup -j "$(nproc)" >/dev/null
+mkdir -p "$packed_cd"
+"$pak" build -C "$packed_files" "$packed_cd/Setup.pak" "${names[@]}" >/dev/null
+"$pak" check "$data/packed-manifest.txt" -C "$packed_files" --archive "$packed_cd/Setup.pak"
+cp "$packed_win/setup/Setup.exe" "$packed_cd/Setup.exe"
 
 # Seconds since the epoch, with nanoseconds.
 now() { date +%s.%N; }
@@ -58,66 +111,46 @@ ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 # Bytes of the files below a folder, directories not counted.
 bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%d", n }'; }
 
-# Under Wine: the wizard install and the CopyFileA copy.
-echo "install_bench under Wine" >&2
-wine_out=$data/install_bench.txt
-"$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$cd_dir" wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$wine_out"
-field() { awk -v what="$1" -v n="$2" 'index($0, what) == 1 { print $n }' "$wine_out"; }
-install_bytes=$(field "install " 2)
-install_s=$(field "install " 6)
-copy_s=$(field "plain copy" 7)
+# Under Wine: the wizard install and the CopyFileA copy of each CD.
+wine_bench() {
+    echo "install_bench under Wine: $1" >&2
+    "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_REPEAT="$repeat" \
+        wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
+}
+# Field n of the line of file $1 that starts with $2.
+field() { awk -v what="$2" -v n="$3" 'index($0, what) == 1 { print $n }' "$1"; }
+wine_bench "$cd_dir" "$data/sample-cd.txt"
+wine_bench "$packed_cd" "$data/packed-cd.txt"
+sample_bytes=$(field "$data/sample-cd.txt" "install " 2)
+sample_s=$(field "$data/sample-cd.txt" "install " 6)
+sample_copy_s=$(field "$data/sample-cd.txt" "plain copy" 7)
+packed_bytes=$(field "$data/packed-cd.txt" "install " 2)
+packed_s=$(field "$data/packed-cd.txt" "install " 6)
+packed_copy_s=$(field "$data/packed-cd.txt" "plain copy" 7)
 
-# Natively: the CD's archive and its plain files.
-packed_dir=$data/packed
-plain_src=$data/plain
-mkdir -p "$plain_src"
-for entry in "$cd_dir"/*; do
-    case ${entry##*/} in Setup.exe | Setup.pak | autorun.exe | autorun.inf) continue ;; esac
-    cp -r "$entry" "$plain_src/"
-done
-"$pak" extract "$cd_dir/Setup.pak" -o "$packed_dir" >/dev/null
-packed_bytes=$(bytes_of "$packed_dir")
-plain_bytes=$(bytes_of "$plain_src")
-
+# Natively: the packed CD's archive against a copy of its files.
 clean='rm -rf "$data/out"'
-extract_s=$(best_of "$pak" extract "$cd_dir/Setup.pak" -o "$data/out")
-cp_packed_s=$(best_of cp -r "$packed_dir" "$data/out")
-cp_plain_s=$(best_of cp -r "$plain_src" "$data/out")
-
-# Every plain file as a member too, named f00001 and so on because member
-# names are short.
-flat=$data/flat
-mkdir -p "$flat"
-names=()
-i=0
-while IFS= read -r -d '' file; do
-    i=$((i + 1))
-    name=$(printf 'f%05d' "$i")
-    cp "$file" "$flat/$name"
-    names+=("$name")
-done < <(find "$plain_src" "$packed_dir" -type f -print0 | sort -z)
-"$pak" build -C "$flat" "$data/all.pak" "${names[@]}" >/dev/null
-all_bytes=$(bytes_of "$flat")
-all_pak_bytes=$(stat -c %s "$data/all.pak")
-extract_all_s=$(best_of "$pak" extract "$data/all.pak" -o "$data/out")
-cp_all_s=$(best_of cp -r "$flat" "$data/out")
-cd_bytes=$(bytes_of "$cd_dir")
-# The CD stays for another run of install_bench.exe; the copies go.
+extract_s=$(best_of "$pak" extract "$packed_cd/Setup.pak" -o "$data/out")
+cp_s=$(best_of cp -r "$packed_files" "$data/out")
+files_bytes=$(bytes_of "$packed_files")
+archive_bytes=$(stat -c %s "$packed_cd/Setup.pak")
+sample_packed=$(stat -c %s "$cd_dir/Setup.pak")
+# The CDs stay for another run of install_bench.exe; the copies go.
 eval "$clean"
-rm -rf "$plain_src" "$packed_dir" "$flat" "$data/all.pak"
+rm -rf "$packed_files"
 
 echo
-echo "Install benchmark, $size_mb MB sample CD ($cd_bytes bytes on the CD;" \
-    "packed $packed_bytes bytes, plain $plain_bytes bytes)"
-printf '%-34s %12s %9s %9s %7s\n' "run" "bytes" "seconds" "MB/s" "ratio"
-printf '%-34s %12s %9s %9s %7s\n' "Wine: Setup install" "$install_bytes" "$install_s" "$(mbps "$install_bytes" "$install_s")" \
-    "$(ratio "$install_s" "$copy_s")"
-printf '%-34s %12s %9s %9s %7s\n' "Wine: CopyFileA of installed tree" "$install_bytes" "$copy_s" "$(mbps "$install_bytes" "$copy_s")" "1"
-printf '%-34s %12s %9s %9s %7s\n' "native: pak extract Setup.pak" "$packed_bytes" "$extract_s" "$(mbps "$packed_bytes" "$extract_s")" \
-    "$(ratio "$extract_s" "$cp_packed_s")"
-printf '%-34s %12s %9s %9s %7s\n' "native: cp -r of extracted files" "$packed_bytes" "$cp_packed_s" "$(mbps "$packed_bytes" "$cp_packed_s")" "1"
-printf '%-34s %12s %9s %9s %7s\n' "native: cp -r of plain files" "$plain_bytes" "$cp_plain_s" "$(mbps "$plain_bytes" "$cp_plain_s")" ""
-printf '%-34s %12s %9s %9s %7s\n' "native: pak extract, all packed" "$all_bytes" "$extract_all_s" "$(mbps "$all_bytes" "$extract_all_s")" \
-    "$(ratio "$extract_all_s" "$cp_all_s")"
-printf '%-34s %12s %9s %9s %7s\n' "native: cp -r of the same files" "$all_bytes" "$cp_all_s" "$(mbps "$all_bytes" "$cp_all_s")" "1"
-echo "(all packed: archive $all_pak_bytes bytes for $all_bytes bytes of files; ratio = run / its plain copy)"
+echo "Install benchmark, $size_mb MB product; the sample CD keeps $sample_packed bytes in Setup.pak," \
+    "the packed CD all of it ($archive_bytes bytes for $files_bytes bytes of files)"
+row() { printf '%-38s %12s %9s %9s %7s\n' "$@"; }
+row "run" "bytes" "seconds" "MB/s" "ratio"
+row "Wine: Setup install, sample CD" "$sample_bytes" "$sample_s" "$(mbps "$sample_bytes" "$sample_s")" \
+    "$(ratio "$sample_s" "$sample_copy_s")"
+row "Wine: CopyFileA of that installed tree" "$sample_bytes" "$sample_copy_s" "$(mbps "$sample_bytes" "$sample_copy_s")" "1"
+row "Wine: Setup install, packed CD" "$packed_bytes" "$packed_s" "$(mbps "$packed_bytes" "$packed_s")" \
+    "$(ratio "$packed_s" "$packed_copy_s")"
+row "Wine: CopyFileA of that installed tree" "$packed_bytes" "$packed_copy_s" "$(mbps "$packed_bytes" "$packed_copy_s")" "1"
+row "native: pak extract, packed CD" "$files_bytes" "$extract_s" "$(mbps "$files_bytes" "$extract_s")" \
+    "$(ratio "$extract_s" "$cp_s")"
+row "native: cp -r of the same files" "$files_bytes" "$cp_s" "$(mbps "$files_bytes" "$cp_s")" "1"
+echo "(ratio = run / its plain copy; installed bytes include Uninstall.exe and the log)"
