@@ -161,7 +161,9 @@ int Decoder::FastGroups(unsigned char* out, int count, int want)
                 ip += run;
                 f >>= run;
                 k += run;
-                continue;
+                // A run ends at a match or at the end of the group.
+                if (k == 8)
+                    break;
             }
             unsigned lo = ip[0];
             unsigned hi = ip[1];
