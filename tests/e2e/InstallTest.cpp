@@ -311,9 +311,15 @@ TEST_F(Install, CancelDuringALargePackedFile)
         int blocks = static_cast<int>(big.size() / 65536 + 1);
         EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
         int first = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
-        ASSERT_TRUE(robot::WaitFor([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > first + 2; }));
-        run.Screenshot("install-copy-progress.bmp");
-        robot::Click(robot::Control(copying, 1002));
+        ASSERT_TRUE(robot::WaitFor([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > first; }));
+        // The copy runs at hundreds of MB/s: it is held in the middle of
+        // the member while the picture is taken and the click is posted,
+        // which Setup then finds at its next look at the queue.
+        HWND cancel = robot::Control(copying, 1002);
+        robot::PausedProcess paused(run.Pid());
+        ASSERT_TRUE(paused.Paused());
+        EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("install-copy-progress.bmp")));
+        robot::Click(cancel);
     }));
     ExpectNothingLeft();
 }

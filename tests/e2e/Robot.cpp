@@ -1,5 +1,7 @@
 #include "tests/e2e/Robot.h"
 
+#include <tlhelp32.h>
+
 #include <stdlib.h>
 
 #include <memory>
@@ -193,6 +195,36 @@ std::string ClassName(HWND window)
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
     return name;
+}
+
+PausedProcess::PausedProcess(DWORD pid)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID != pid)
+            continue;
+        HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID);
+        if (thread == nullptr)
+            continue;
+        if (SuspendThread(thread) == static_cast<DWORD>(-1)) {
+            CloseHandle(thread);
+            continue;
+        }
+        threads.push_back(thread);
+    }
+    CloseHandle(snapshot);
+}
+
+PausedProcess::~PausedProcess()
+{
+    for (HANDLE thread : threads) {
+        ResumeThread(thread);
+        CloseHandle(thread);
+    }
 }
 
 void Click(HWND button) { PostMessageA(button, BM_CLICK, 0, 0); }

@@ -42,6 +42,24 @@ private:
     PROCESS_INFORMATION info = {};
 };
 
+// Holds every thread of a process still while it lives, so that a state
+// that passes in a moment (a file in the middle of its copy) stays while
+// the test takes its picture and posts its input. Nothing may be sent to
+// the process's windows meanwhile: they would not answer.
+class PausedProcess {
+public:
+    explicit PausedProcess(DWORD pid);
+    ~PausedProcess();
+    PausedProcess(const PausedProcess&) = delete;
+    PausedProcess& operator=(const PausedProcess&) = delete;
+
+    // Whether at least one thread was found and stopped.
+    bool Paused() const { return !threads.empty(); }
+
+private:
+    std::vector<HANDLE> threads;
+};
+
 // Polls condition until it holds or timeoutMs pass; whether it held.
 template <class Condition>
 bool WaitFor(Condition condition, DWORD timeoutMs = DefaultTimeoutMs)
