@@ -625,12 +625,10 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
         SetupRun first(cd.Path());
         ASSERT_TRUE(WizardToSummary(first, Dir(), menu, NothingOptional));
         first.Next();
-        ASSERT_TRUE(robot::WaitFor(
-            [&] {
-                HWND copying = robot::FindTopWindow("Copy to " + Dir(), first.Pid());
-                return copying != nullptr && robot::Text(robot::Control(copying, IdCopyText)) == "Copying BIG.DAT...";
-            },
-            60000));
+        // The member's file appears when its copy starts. Watching the disk
+        // answers at once, where a question to Setup's windows waits for its
+        // next look at the queue while the copy goes on.
+        ASSERT_TRUE(robot::WaitFor([&] { return Exists(Dir() + "\\BIG.DAT"); }, 60000));
         first.Process().Kill();
         ASSERT_FALSE(first.Process().Running());
     }

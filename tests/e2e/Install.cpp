@@ -68,11 +68,14 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest)
 
 std::string AddLargePackedMember(const std::string& cdDir, size_t size)
 {
+    // Letters drawn at random from sixteen: the data compress by a third
+    // into matches of three or four bytes, the slowest kind to decode, so
+    // that the copy lasts long enough to be watched.
     std::string big(size, '\0');
     unsigned x = 12345;
     for (size_t i = 0; i < big.size(); ++i) {
         x = x * 1103515245u + 12345u;
-        big[i] = static_cast<char>((i % 7 == 0) ? (x >> 24) : "Quorvex large member "[i % 21]);
+        big[i] = "Quorvex large member "[(x >> 24) % 16];
     }
     ScratchDir extra("extra");
     bool ok = WriteFile(extra.File("BIG.DAT"), big);

@@ -301,23 +301,29 @@ TEST_F(Install, CancelDuringALargePackedFile)
     ASSERT_FALSE(big.empty());
 
     ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
-        HWND copying = nullptr;
-        ASSERT_TRUE(robot::WaitFor([&] {
-            copying = robot::FindTopWindow("Copy to " + Dir(), run.Pid());
-            return copying != nullptr && robot::Text(robot::Control(copying, 1011)) == "Copying BIG.DAT...";
-        }));
+        // The member's file appears when its copy starts. Watching the disk
+        // answers at once, where each question to Setup's windows waits for
+        // its next look at the queue while the copy goes on: few questions
+        // are asked before the copy is held still.
+        ASSERT_TRUE(robot::WaitFor([&] { return Exists(Dir() + "\\BIG.DAT"); }));
+        HWND copying = robot::FindTopWindow("Copy to " + Dir(), run.Pid());
+        ASSERT_NE(nullptr, copying);
         // The bar moves block by block over the member's decoded length.
         HWND bar = robot::Control(copying, 1010);
         int blocks = static_cast<int>(big.size() / 65536 + 1);
         EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
         int first = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
         ASSERT_TRUE(robot::WaitFor([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > first; }));
-        // The copy runs at hundreds of MB/s: it is held in the middle of
-        // the member while the picture is taken and the click is posted,
-        // which Setup then finds at its next look at the queue.
+        // Held in the middle of the member while the text is read, the
+        // picture taken and the click posted, which Setup then finds at its
+        // next look at the queue. The text of another process's window is
+        // read from what the system keeps, without a message.
         HWND cancel = robot::Control(copying, 1002);
         robot::PausedProcess paused(run.Pid());
         ASSERT_TRUE(paused.Paused());
+        char text[64] = "";
+        GetWindowTextA(robot::Control(copying, 1011), text, sizeof text);
+        EXPECT_STREQ("Copying BIG.DAT...", text);
         EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("install-copy-progress.bmp")));
         robot::Click(cancel);
     }));
