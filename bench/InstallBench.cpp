@@ -5,7 +5,8 @@
 // on the summary page to the final box, so it holds the copy stage and the
 // registry and shortcut steps; the plain copy is CopyFileA of every installed
 // file into a fresh folder. Each is run N times (default 3), taking turns,
-// and the best of each counts. Prints the bytes, seconds and MB/s of each and
+// and the best of each counts; the CD and the installed tree are written
+// through to the disk before the step that reads them. Prints the bytes, seconds and MB/s of each and
 // their ratio; it measures, it judges nothing.
 #include <windows.h>
 
@@ -61,6 +62,35 @@ void AddTree(const std::string& root, TreeSize& size)
         }
         size.bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
         ++size.files;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Writes every file below root through to the disk, so that a timed step
+// starts with nothing of the step before still waiting to be written: with
+// a gigabyte or more in the cache, the system would otherwise write it out
+// during the next step and charge that step for it.
+void FlushTree(const std::string& root)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = root + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            FlushTree(path);
+            continue;
+        }
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            FlushFileBuffers(file);
+            CloseHandle(file);
+        }
     } while (FindNextFileA(search, &found));
     FindClose(search);
 }
@@ -158,6 +188,7 @@ int RunBench()
     // The CD as it was laid out, with the Setup.exe its manifest belongs to.
     if (!CopyTree(SampleCd(), cd.Path()))
         return 1;
+    FlushTree(cd.Path());
     TreeSize cdSize;
     AddTree(cd.Path(), cdSize);
     printf("CD folder    %12llu bytes %5u files\n", cdSize.bytes, cdSize.files);
@@ -181,6 +212,7 @@ int RunBench()
             installSeconds = seconds;
         installed = TreeSize();
         AddTree(installDir, installed);
+        FlushTree(installDir);
 
         std::string copyDir = copy.File("Quorvex");
         Stopwatch watch;
