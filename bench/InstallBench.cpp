@@ -40,37 +40,9 @@ private:
     LARGE_INTEGER start;
 };
 
-// Bytes and files below root.
-struct TreeSize {
-    unsigned long long bytes = 0;
-    unsigned files = 0;
-};
-
-void AddTree(const std::string& root, TreeSize& size)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            AddTree(root + "\\" + name, size);
-            continue;
-        }
-        size.bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-        ++size.files;
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-// Writes every file below root through to the disk, so that a timed step
-// starts with nothing of the step before still waiting to be written: with
-// a gigabyte or more in the cache, the system would otherwise write it out
-// during the next step and charge that step for it.
-void FlushTree(const std::string& root)
+// Calls visit(path, found) for every file below root, in every folder.
+template <class Visit>
+void ForEachFile(const std::string& root, Visit visit)
 {
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((root + "\\*").c_str(), &found);
@@ -81,18 +53,42 @@ void FlushTree(const std::string& root)
         if (name == "." || name == "..")
             continue;
         std::string path = root + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            FlushTree(path);
-            continue;
-        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ForEachFile(path, visit);
+        else
+            visit(path, found);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Bytes and files below root.
+struct TreeSize {
+    unsigned long long bytes = 0;
+    unsigned files = 0;
+};
+
+void AddTree(const std::string& root, TreeSize& size)
+{
+    ForEachFile(root, [&](const std::string&, const WIN32_FIND_DATAA& found) {
+        size.bytes += (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        ++size.files;
+    });
+}
+
+// Writes every file below root through to the disk, so that a timed step
+// starts with nothing of the step before still waiting to be written: with
+// a gigabyte or more in the cache, the system would otherwise write it out
+// during the next step and charge that step for it.
+void FlushTree(const std::string& root)
+{
+    ForEachFile(root, [](const std::string& path, const WIN32_FIND_DATAA&) {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             FlushFileBuffers(file);
             CloseHandle(file);
         }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    });
 }
 
 // CopyFileA of every file, directories made on the way, as the plainest
