@@ -155,13 +155,6 @@ HWND FindUninstallPage(DWORD pid)
     return search.found;
 }
 
-void SetCheck(SetupRun& run, int id, bool on)
-{
-    if (robot::Checked(run.Control(id)) != on)
-        robot::Click(run.Control(id));
-    robot::WaitFor([&] { return robot::Checked(run.Control(id)) == on; });
-}
-
 class Fault : public ::testing::Test {
 protected:
     void SetUp() override
@@ -200,27 +193,12 @@ protected:
         EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
     }
 
-    // The final box after the copy, answered; its text.
-    std::string FinalBox(SetupRun& run, std::string* caption = nullptr)
-    {
-        robot::MessageBoxView box;
-        if (!run.Box(box, 120000))
-            return "<no final box>";
-        if (caption != nullptr)
-            *caption = box.caption;
-        robot::Answer(box, IDOK);
-        DWORD code = 99;
-        EXPECT_TRUE(run.WaitExit(code));
-        EXPECT_EQ(0u, code);
-        return box.text;
-    }
-
     void InstallNothingOptional()
     {
         SetupRun run(cd.Path());
         ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
         run.Next();
-        ASSERT_EQ(success, FinalBox(run));
+        ASSERT_EQ(success, AnswerFinalBox(run));
     }
 
     // Runs the installed uninstaller to its end: Yes, the leftover-files
@@ -474,7 +452,7 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
         robot::WaitGone(box.window);
     }
     std::string caption;
-    EXPECT_EQ(aborted, FinalBox(run, &caption));
+    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     ExpectNoInstallLeft();
     EXPECT_EQ(pak, ReadFile(cd.File("Setup.pak")));
@@ -507,7 +485,7 @@ TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
     robot::Answer(box, IDRETRY);
     robot::WaitGone(box.window);
     std::string caption;
-    EXPECT_EQ(0u, FinalBox(run, &caption).find("Installation completed with success."));
+    EXPECT_EQ(0u, AnswerFinalBox(run, &caption).find("Installation completed with success."));
     EXPECT_EQ(ReadFile(SampleProduct() + "\\" + damagedMember), ReadFile(Dir() + "\\" + damagedMember));
 }
 
@@ -525,7 +503,7 @@ TEST_F(Fault, LogThatCannotBeCreated)
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     run.Next();
     std::string caption;
-    EXPECT_EQ(aborted, FinalBox(run, &caption));
+    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     // Only the blocker is left of the directory; nothing was copied.
     EXPECT_TRUE(ListFiles(Dir()).empty());
@@ -656,14 +634,10 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
     second.Type(IdFolder, menu);
     second.Next();
     ASSERT_EQ(PageKind::Components, KindOf(second.Page()));
-    SetCheck(second, 1039, false);
-    SetCheck(second, 1038, false);
-    SetCheck(second, 1018, false);
-    SetCheck(second, 1019, false);
-    second.Next();
+    ChooseComponents(second, NothingOptional);
     ASSERT_EQ(PageKind::Summary, KindOf(second.Page()));
     second.Next();
-    ASSERT_EQ(success, FinalBox(second));
+    ASSERT_EQ(success, AnswerFinalBox(second));
     EXPECT_TRUE(ReadFile(Dir() + "\\BIG.DAT") == big);
     EXPECT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.EXE"), ReadFile(Dir() + "\\QUORVEX.EXE"));
     EXPECT_NE(std::string::npos, ReadFile(Dir() + "\\Uninstall.log").find("\r\nFILE=BIG.DAT\r\n"));

@@ -28,6 +28,32 @@ void SetCheck(SetupRun& run, int id, bool on)
 
 }  // namespace
 
+void ChooseComponents(SetupRun& run, const Choice& choice)
+{
+    SetCheck(run, 1039, choice.media);
+    SetCheck(run, 1038, choice.database);
+    SetCheck(run, 1018, choice.realTime);
+    SetCheck(run, 1019, choice.mpeg);
+    run.Next();
+    if (choice.database && !choice.media) {
+        EXPECT_EQ(0u, run.AnswerBox(IDOK).find("If you install the example database without"));
+    }
+}
+
+std::string AnswerFinalBox(SetupRun& run, std::string* caption)
+{
+    robot::MessageBoxView box;
+    if (!run.Box(box, 120000))
+        return "<no final box>";
+    if (caption != nullptr)
+        *caption = box.caption;
+    robot::Answer(box, IDOK);
+    DWORD code = 99;
+    EXPECT_TRUE(run.WaitExit(code));
+    EXPECT_EQ(0u, code);
+    return box.text;
+}
+
 bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::string& menuFolder,
                      const Choice& choice)
 {
@@ -42,14 +68,7 @@ bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::st
         run.Type(IdFolder, menuFolder);
         run.Next();
         ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
-        SetCheck(run, 1039, choice.media);
-        SetCheck(run, 1038, choice.database);
-        SetCheck(run, 1018, choice.realTime);
-        SetCheck(run, 1019, choice.mpeg);
-        run.Next();
-        if (choice.database && !choice.media) {
-            EXPECT_EQ(0u, run.AnswerBox(IDOK).find("If you install the example database without"));
-        }
+        ChooseComponents(run, choice);
         ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
         ok = true;
     }();

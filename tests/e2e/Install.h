@@ -28,6 +28,15 @@ constexpr Choice NothingOptional = {false, false, false, false};
 bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::string& menuFolder,
                      const Choice& choice);
 
+// On the components page: sets the four boxes to the choice and goes on,
+// answering the note about the database without the media files.
+void ChooseComponents(SetupRun& run, const Choice& choice);
+
+// Answers the box that ends the install with OK and waits for the end of
+// Setup, expecting exit code 0; the box's text ("<no final box>" when none
+// came), and its caption in *caption when asked.
+std::string AnswerFinalBox(SetupRun& run, std::string* caption = nullptr);
+
 // Replaces the manifest embedded in a copy of Setup.exe.
 bool ReplaceManifest(const std::string& exe, const std::string& manifest);
 

@@ -128,15 +128,7 @@ protected:
         run.Next();
         if (duringCopy)
             duringCopy(run);
-        robot::MessageBoxView box;
-        if (!run.Box(box, 120000))
-            return "<no final box>";
-        lastCaption = box.caption;
-        robot::Answer(box, IDOK);
-        DWORD code = 99;
-        EXPECT_TRUE(run.WaitExit(code));
-        EXPECT_EQ(0u, code);
-        return box.text;
+        return AnswerFinalBox(run, &lastCaption);
     }
 
     void ExpectNothingLeft()

@@ -108,10 +108,11 @@ protected:
         return std::string(windows) + "\\_DELETOR.BAT";
     }
 
-    void InstallEverything()
+    void InstallEverything() { InstallEverything(Dir()); }
+    void InstallEverything(const std::string& dir)
     {
         SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, Everything));
+        ASSERT_TRUE(WizardToSummary(run, dir, menu, Everything));
         run.Next();
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box, 120000));
@@ -345,17 +346,7 @@ TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
     ASSERT_TRUE(WriteFile("C:\\kit-links\\outside\\victim.txt", "keep me"));
 
     std::string dir = "C:\\kit-links\\Quorvex";
-    {
-        SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, dir, menu, Everything));
-        run.Next();
-        robot::MessageBoxView box;
-        ASSERT_TRUE(run.Box(box, 120000));
-        ASSERT_EQ("Setup end", box.caption);
-        robot::Answer(box, IDOK);
-        DWORD code = 99;
-        ASSERT_TRUE(run.WaitExit(code));
-    }
+    ASSERT_NO_FATAL_FAILURE(InstallEverything(dir));
     SetupRun run(dir, "Uninstall.exe");
     StartAndConfirm(run, IDYES);
     // Nothing but the link is left, and the walk does not go through it:
