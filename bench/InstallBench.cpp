@@ -91,36 +91,6 @@ void FlushTree(const std::string& root)
     });
 }
 
-// CopyFileA of every file, directories made on the way, as the plainest
-// Win32 copy of a tree would do it.
-bool PlainCopy(const std::string& from, const std::string& to)
-{
-    if (!CreateDirectoryA(to.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        fprintf(stderr, "install_bench: cannot make %s: error %lu\n", to.c_str(), GetLastError());
-        return false;
-    }
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((from + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        std::string source = from + "\\" + name;
-        std::string target = to + "\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ok = PlainCopy(source, target);
-        } else if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
-            fprintf(stderr, "install_bench: cannot copy %s: error %lu\n", source.c_str(), GetLastError());
-            ok = false;
-        }
-    } while (ok && FindNextFileA(search, &found));
-    FindClose(search);
-    return ok;
-}
-
 double MegabytesPerSecond(unsigned long long bytes, double seconds)
 {
     return seconds > 0 ? static_cast<double>(bytes) / (1024.0 * 1024.0) / seconds : 0;
@@ -212,7 +182,9 @@ int RunBench()
 
         std::string copyDir = copy.File("Quorvex");
         Stopwatch watch;
-        bool copied = PlainCopy(installDir, copyDir);
+        // CopyFileA of every file, directories made on the way, as the
+        // plainest Win32 copy of a tree would do it.
+        bool copied = CopyTree(installDir, copyDir);
         seconds = watch.Seconds();
         ClearProductTraces();
         if (!copied)

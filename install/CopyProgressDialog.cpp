@@ -59,15 +59,14 @@ void CopyProgressDialog::Show()
         Progress(PBM_SETPOS, static_cast<WPARAM>(position), 0);
         shownPosition = position;
     }
-    // The title is the same for most files, and a new caption costs a
-    // repaint of the frame.
+    // Each setting costs a repaint; the title is the same for most files.
     if (title != shownTitle) {
         SetTitle(title.CStr());
         shownTitle = title;
     }
-    if (textChanged) {
+    if (text != shownText) {
         SetItemText(IDC_COPY_TEXT, text.CStr());
-        textChanged = false;
+        shownText = text;
     }
 }
 
@@ -97,7 +96,6 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
     // files would otherwise cost a redraw each.
     title = LoadText(IDS_COPY_TO) + dstDir;
     text = LoadText(IDS_COPYING) + dstName + Str("...");
-    textChanged = true;
     Str srcPath = srcDir + Str("\\") + srcName;
     Str dstPath = dstDir + Str("\\") + dstName;
     FileStream destination(dstPath);

@@ -52,12 +52,12 @@ private:
     int position = 0;
     int shownRange = -1;
     int shownPosition = -1;
-    // The window's title and text for the file being copied, and the title
-    // it shows.
+    // The window's title and text for the file being copied, and what it
+    // shows.
     Str title;
     Str text;
     Str shownTitle;
-    bool textChanged = false;
+    Str shownText;
     Str archivePath;
     // One buffer for every block of every file.
     std::unique_ptr<unsigned char[]> block;
