@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/Checksum.h"
 #include "manifest/HostPath.h"
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
@@ -166,11 +167,12 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
 
 void InstallPlan::AddFile(Str& value, const Str& setupDir, float* bytes)
 {
-    char* fields[2];
-    SplitFields(value, fields, 2);
+    char* fields[3];
+    SplitFields(value, fields, 3);
     FileEntry entry;
     entry.path = TextOf(fields[0]);
     entry.packed = NumberOf(fields[1]);
+    entry.hasChecksum = fields[2] != nullptr && ParseChecksum(fields[2], entry.checksum);
 
     int size = entry.packed == 0 ? PlainFileSize(setupDir, entry.path) : PackedFileSize(setupDir, entry.path);
     files.Append(entry);

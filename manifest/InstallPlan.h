@@ -1,12 +1,14 @@
 #pragma once
 
+#include <stdint.h>
+
 #include "core/DynArray.h"
 #include "core/Str.h"
 #include "streams/Stream.h"
 
 // The install manifest and the installation log share one line grammar:
 //
-//   FILE=path[,packed]
+//   FILE=path[,packed[,checksum]]
 //   LINK=name[,pif[,desktop[,target[,arguments[,icon[,iconIndex]]]]]]
 //   KEY=value name (commas included)
 //   EXT=extension[,description[,opener[,iconFile[,iconIndex]]]]
@@ -16,6 +18,12 @@
 // without "=" and lines whose keyword (the exact, case-sensitive text before
 // the first "=") is none of the four are skipped. Values split at every ","
 // without trimming; a field missing at the end takes its default.
+//
+// The checksum of a FILE line is the CRC-32C of the file's bytes as
+// installed (core/Checksum.h), written as exactly eight lowercase
+// hexadecimal digits ("FILE=Docs\Read.txt,0,e3069283"). It is optional:
+// a line without it, or with a third field in any other form, installs
+// unchecked (pak check reports the other forms). The log never carries it.
 
 // The seven size groups; the first six are also the indexes of the
 // component choices.
@@ -36,6 +44,9 @@ struct FileEntry {
     Str path;
     // 0: plain file next to Setup; non-zero: member of Setup.pak.
     int packed = 0;
+    // Whether the line carries a well-formed checksum, and its value.
+    bool hasChecksum = false;
+    uint32_t checksum = 0;
 };
 
 struct LinkEntry {

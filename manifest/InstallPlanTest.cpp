@@ -183,6 +183,43 @@ TEST(Manifest, ReadErrorEndsTheReadingInsteadOfLoopingForever)
     EXPECT_EQ(DirectoriesOf(plan), "MIDI mappings");
 }
 
+// The third field of a FILE line: a checksum only in its exact form; any
+// other text, and fields after it, leave the line as it was without one.
+TEST(Manifest, FileChecksumField)
+{
+    struct Case {
+        const char* line;
+        const char* path;
+        int packed;
+        bool hasChecksum;
+        uint32_t checksum;
+    };
+    const Case cases[] = {
+        {"FILE=A.TXT,0,e3069283", "A.TXT", 0, true, 0xE3069283u},
+        {"FILE=Docs\\B.TXT,1,00000000,extra", "Docs\\B.TXT", 1, true, 0u},
+        {"FILE=C.TXT,,ffffffff", "C.TXT", 0, true, 0xFFFFFFFFu},
+        {"FILE=D.TXT", "D.TXT", 0, false, 0},
+        {"FILE=E.TXT,1", "E.TXT", 1, false, 0},
+        {"FILE=F.TXT,0,", "F.TXT", 0, false, 0},
+        {"FILE=G.TXT,0,E3069283", "G.TXT", 0, false, 0},
+        {"FILE=H.TXT,0,e306928", "H.TXT", 0, false, 0},
+        {"FILE=I.TXT,0,e3069283 ", "I.TXT", 0, false, 0},
+        {"FILE=J.TXT,0,0xe30692", "J.TXT", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = std::string(c.line) + "\r\n";
+        MemoryStream source(text.data(), static_cast<int>(text.size()));
+        InstallPlan plan;
+        ASSERT_TRUE(plan.Parse(source, noSetupDir));
+        ASSERT_EQ(plan.files.Count(), 1);
+        EXPECT_STREQ(plan.files[0].path.CStr(), c.path);
+        EXPECT_EQ(plan.files[0].packed, c.packed);
+        EXPECT_EQ(plan.files[0].hasChecksum, c.hasChecksum);
+        EXPECT_EQ(plan.files[0].checksum, c.checksum);
+    }
+}
+
 TEST(Manifest, ComponentOfPath)
 {
     struct Case {
