@@ -83,9 +83,11 @@ bool PackReader::LiesInside(const PackEntry& e, int archiveLength)
     return archiveLength >= 0 && end <= static_cast<uint64_t>(archiveLength);
 }
 
-bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries)
+bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries, DynArray<PackEntry>* all)
 {
     entries.RemoveAll();
+    if (all != nullptr)
+        all->RemoveAll();
     ScanStream scan(archive);
     PackHeader header;
     if (!scan->OpenRead() || !ReadHeader(*scan, header))
@@ -100,6 +102,8 @@ bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries)
         PackEntry e = DecodePackEntry(raw);
         if (LiesInside(e, length))
             entries.Append(e);
+        if (all != nullptr)
+            all->Append(e);
     }
     return true;
 }

@@ -21,10 +21,12 @@ public:
     PackReader& operator=(const PackReader&) = delete;
 
     // Reads the directory of archive (a closed stream) into entries, in
-    // archive order, leaving out entries whose data lie outside the archive.
+    // archive order, leaving out entries whose data lie outside the archive;
+    // all, when given, gets every entry in archive order, those included
+    // (the archive tool reports them as damage).
     // False when the archive cannot be opened, has no valid header, or its
     // directory is cut short.
-    static bool ListMembers(Stream& archive, DynArray<PackEntry>& entries);
+    static bool ListMembers(Stream& archive, DynArray<PackEntry>& entries, DynArray<PackEntry>* all = nullptr);
 
     Stream* Clone() const override;
     bool AtEnd() override;

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
+#include "streams/Scramble.h"
 #include "streams/ScrambleStream.h"
 #include "tests/support/TempDir.h"
 #include "tools/codec/Compressor.h"
@@ -190,7 +194,7 @@ TEST_F(ArchiveTool, DamagedMemberIsReportedAndNotExtracted)
     std::vector<std::string> problems;
     ASSERT_TRUE(VerifyArchive(Archive(), problems, error)) << error;
     ASSERT_EQ(1u, problems.size());
-    EXPECT_EQ(0u, problems[0].find("Editor.exe"));
+    EXPECT_EQ(0u, problems[0].find("member Editor.exe is damaged")) << problems[0];
 
     std::string out = dir.File("out");
     EXPECT_FALSE(ExtractArchive(Archive(), {"Editor.exe"}, out, error));
@@ -216,3 +220,272 @@ TEST_F(ArchiveTool, ExtractRefusesNamesLeavingTheOutputDirectory)
     EXPECT_NE(std::string::npos, error.find("leave"));
     EXPECT_FALSE(fs::exists(dir.File("evil.txt")));
 }
+
+namespace {
+
+struct RawEntry {
+    std::string name;
+    uint32_t offset;
+    uint32_t size;
+};
+
+// A plain archive written byte by byte, so that its directory can say what
+// the tool would never write: each file compressed and scrambled, then the
+// directory.
+std::string RawArchive(const std::vector<std::pair<std::string, std::string>>& members,
+                       std::vector<RawEntry>* entries = nullptr)
+{
+    std::string bytes(PackHeaderSize, '\0');
+    std::vector<RawEntry> directory;
+    for (const auto& m : members) {
+        std::vector<unsigned char> stored =
+            Compress(reinterpret_cast<const unsigned char*>(m.second.data()), m.second.size());
+        directory.push_back({m.first, static_cast<uint32_t>(bytes.size()), static_cast<uint32_t>(stored.size())});
+        for (unsigned char b : stored)
+            bytes += static_cast<char>(ScrambleByte(b));
+    }
+    PackHeader header;
+    header.count = static_cast<uint16_t>(directory.size());
+    header.dirOffset = static_cast<uint32_t>(bytes.size());
+    unsigned char raw[PackEntrySize];
+    for (const RawEntry& e : directory) {
+        PackEntry entry;
+        memcpy(entry.name, e.name.data(), std::min<size_t>(e.name.size(), PackNameSize));
+        entry.offset = e.offset;
+        entry.size = e.size;
+        EncodePackEntry(entry, raw);
+        bytes.append(reinterpret_cast<const char*>(raw), PackEntrySize);
+    }
+    EncodePackHeader(header, raw);
+    bytes.replace(0, PackHeaderSize, reinterpret_cast<const char*>(raw), PackHeaderSize);
+    if (entries != nullptr)
+        *entries = directory;
+    return bytes;
+}
+
+void PutU32(std::string& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+bool IsEmptyOrAbsent(const std::string& dir)
+{
+    std::error_code ec;
+    return !fs::exists(dir) || fs::is_empty(dir, ec);
+}
+
+}  // namespace
+
+// Entries whose data lie outside the archive, or whose offset and size
+// overflow 32 bits, and a header whose directory offset points into the
+// members: list, verify and extract each report damage.
+TEST_F(ArchiveTool, EntriesOutsideTheArchiveAreDamageEverywhere)
+{
+    std::vector<RawEntry> entries;
+    const std::string good = RawArchive({{"Editor.exe", files[0].second}, {"QUORVEX.HTM", files[1].second}}, &entries);
+    const size_t directory = good.size() - 2 * PackEntrySize;
+    const size_t second = directory + PackEntrySize;
+    const struct {
+        const char* what;
+        size_t field;  // offset of a u32 to patch in the archive
+        uint32_t value;
+    } cases[] = {
+        {"size 0xFFFFFFFF", second + 20, 0xFFFFFFFFu},
+        {"offset 0xFFFFFFF0", second + 16, 0xFFFFFFF0u},
+        {"one byte past the end", second + 20, static_cast<uint32_t>(good.size()) - entries[1].offset + 1},
+        {"directory offset 12", 8, 12u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        PutU32(bytes, c.field, c.value);
+        WriteWholeFile(Archive(), bytes);
+        std::string error;
+
+        std::vector<MemberInfo> members;
+        ASSERT_TRUE(ListArchive(Archive(), members, error)) << error;
+        ASSERT_EQ(2u, members.size());
+        int damaged = 0;
+        for (const MemberInfo& m : members)
+            damaged += m.damage.empty() ? 0 : 1;
+        EXPECT_GE(damaged, 1);
+
+        std::vector<std::string> problems;
+        ASSERT_TRUE(VerifyArchive(Archive(), problems, error)) << error;
+        EXPECT_GE(problems.size(), 1u);
+        for (const std::string& p : problems)
+            EXPECT_NE(std::string::npos, p.find("damaged")) << p;
+
+        std::string out = dir.File("out");
+        EXPECT_FALSE(ExtractArchive(Archive(), {}, out, error));
+        EXPECT_NE(std::string::npos, error.find("damaged")) << error;
+        EXPECT_TRUE(IsEmptyOrAbsent(out));
+    }
+}
+
+TEST_F(ArchiveTool, ListShowsEachEntrysOwnSizeWhenANameIsTwice)
+{
+    WriteWholeFile(Archive(), RawArchive({{"Editor.exe", "first, longer"}, {"Editor.exe", "second"}}));
+    std::vector<MemberInfo> members;
+    std::string error;
+    ASSERT_TRUE(ListArchive(Archive(), members, error)) << error;
+    ASSERT_EQ(2u, members.size());
+    EXPECT_EQ(13u, members[0].originalSize);
+    EXPECT_EQ(6u, members[1].originalSize);
+    EXPECT_TRUE(members[0].damage.empty() && members[1].damage.empty());
+
+    std::vector<std::string> problems;
+    ASSERT_TRUE(VerifyArchive(Archive(), problems, error)) << error;
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_NE(std::string::npos, problems[0].find("named twice")) << problems[0];
+}
+
+TEST_F(ArchiveTool, NamesArePrintedWithControlBytesEscaped)
+{
+    const struct {
+        std::string name;
+        const char* printed;
+    } cases[] = {
+        {"Docs\\Read.txt", "Docs\\Read.txt"},
+        {"a\x1b[2Jb", "a\\x1B[2Jb"},
+        {"x\r\ny", "x\\x0D\\x0Ay"},
+        {std::string("n\0t", 3), "n\\x00t"},
+        {"del\x7f", "del\\x7F"},
+        {"caf\xe9", "caf\xe9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.printed, PrintableName(c.name));
+
+    // A damaged member's name in the report comes escaped too.
+    std::vector<RawEntry> entries;
+    std::string bytes = RawArchive({{"evil\x1b]0;x\x07", "boo"}}, &entries);
+    PutU32(bytes, bytes.size() - PackEntrySize + 20, 0xFFFFFFFFu);
+    WriteWholeFile(Archive(), bytes);
+    std::vector<std::string> problems;
+    std::string error;
+    ASSERT_TRUE(VerifyArchive(Archive(), problems, error)) << error;
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(0u, problems[0].find("member evil\\x1B]0;x\\x07 is damaged")) << problems[0];
+}
+
+TEST_F(ArchiveTool, BuildRefusesToReplaceAFileThatIsNotAPlainArchive)
+{
+    std::string program = "MZ a program\r\n";
+    std::string error;
+    for (const std::string& before : {program, std::string(""), std::string("BRNPA")}) {
+        WriteWholeFile(Archive(), before);
+        EXPECT_FALSE(Build({"Editor.exe"}, error));
+        EXPECT_NE(std::string::npos, error.find("not an archive")) << error;
+        EXPECT_EQ(before, ReadWholeFile(Archive()));
+    }
+    // An archive behind a program is not a plain archive either.
+    std::string exe = dir.File("stub.exe");
+    WriteWholeFile(exe, program);
+    ASSERT_TRUE(Build({"Editor.exe"}, error, exe)) << error;
+    std::string behind = ReadWholeFile(Archive());
+    EXPECT_FALSE(Build({"QUORVEX.HTM"}, error));
+    EXPECT_EQ(behind, ReadWholeFile(Archive()));
+    // With --prefix, or onto a plain archive, the file is replaced.
+    ASSERT_TRUE(Build({"QUORVEX.HTM"}, error, exe)) << error;
+    fs::remove(Archive());
+    ASSERT_TRUE(Build({"Editor.exe"}, error)) << error;
+    ASSERT_TRUE(Build({"QUORVEX.HTM"}, error)) << error;
+    std::vector<MemberInfo> members;
+    ASSERT_TRUE(ListArchive(Archive(), members, error)) << error;
+    ASSERT_EQ(1u, members.size());
+    EXPECT_EQ("QUORVEX.HTM", members[0].name);
+}
+
+#ifndef _WIN32
+
+// Links already in the output folder, made for real; the victims stand
+// outside it and must survive every case.
+TEST_F(ArchiveTool, ExtractNeverWritesThroughALink)
+{
+    std::string error;
+    ASSERT_TRUE(Build(Names(), error)) << error;
+    const std::string victim = dir.File("victim.txt");
+    const std::string victimText = "the victim's own bytes";
+    const fs::path outside = dir.Path() / "outside";
+    const fs::path out = dir.Path() / "out";
+    const struct {
+        const char* what;
+        const char* link;  // below out
+        fs::path target;
+        bool extracts;
+    } cases[] = {
+        {"file link at a member's name", "Editor.exe", "../victim.txt", true},
+        {"absolute file link", "QUORVEX.HTM", victim, true},
+        {"link at the name written beside", "Editor.exe.pak-partial", "../victim.txt", true},
+        {"relative directory link", "Docs", "../outside", false},
+        {"absolute directory link", "Docs", outside, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::remove_all(outside);
+        fs::create_directories(out);
+        fs::create_directories(outside);
+        WriteWholeFile(victim, victimText);
+        if (c.target == "../outside" || c.target == outside)
+            fs::create_directory_symlink(c.target, out / c.link);
+        else
+            fs::create_symlink(c.target, out / c.link);
+
+        EXPECT_EQ(c.extracts, ExtractArchive(Archive(), {}, out.string(), error)) << error;
+        EXPECT_EQ(victimText, ReadWholeFile(victim));
+        EXPECT_TRUE(fs::is_empty(outside));
+        if (c.extracts) {
+            for (const auto& f : files) {
+                fs::path path = MemberPath(out.string(), f.first);
+                EXPECT_FALSE(fs::is_symlink(fs::symlink_status(path))) << f.first;
+                EXPECT_EQ(f.second, ReadWholeFile(path.string())) << f.first;
+            }
+        } else {
+            EXPECT_NE(std::string::npos, error.find("is a link")) << error;
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(out / c.link)));
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            EXPECT_EQ(std::string::npos, entry.path().string().find(".pak-partial")) << entry.path();
+    }
+}
+
+// A member damaged in the middle of its data, extracted onto a link and
+// onto an older file: the error, and both left exactly as they were.
+TEST_F(ArchiveTool, DamagedMemberLeavesLinksAndOlderFilesAsTheyWere)
+{
+    std::vector<RawEntry> entries;
+    std::string bytes = RawArchive({{"Editor.exe", files[0].second}, {"QUORVEX.HTM", files[1].second}}, &entries);
+    // 64 bytes in the middle of the first member overwritten: the items
+    // after them no longer end where the recorded length says.
+    size_t middle = entries[0].offset + entries[0].size / 2;
+    bytes.replace(middle, 64, std::string(64, static_cast<char>(ScrambleByte(0))));
+    WriteWholeFile(Archive(), bytes);
+    std::vector<std::string> problems;
+    std::string error;
+    ASSERT_TRUE(VerifyArchive(Archive(), problems, error)) << error;
+    ASSERT_EQ(1u, problems.size());
+
+    const std::string victim = dir.File("victim.txt");
+    const std::string victimText(5000, 'v');
+    const fs::path out = dir.Path() / "out";
+    for (bool link : {true, false}) {
+        SCOPED_TRACE(link ? "onto a link" : "onto an older file");
+        fs::remove_all(out);
+        fs::create_directories(out);
+        WriteWholeFile(victim, victimText);
+        if (link)
+            fs::create_symlink(victim, out / "Editor.exe");
+        else
+            WriteWholeFile((out / "Editor.exe").string(), victimText);
+        EXPECT_FALSE(ExtractArchive(Archive(), {"Editor.exe"}, out.string(), error));
+        EXPECT_NE(std::string::npos, error.find("damaged")) << error;
+        EXPECT_EQ(link, fs::is_symlink(fs::symlink_status(out / "Editor.exe")));
+        EXPECT_EQ(victimText, ReadWholeFile((out / "Editor.exe").string()));
+        EXPECT_EQ(victimText, ReadWholeFile(victim));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "Editor.exe.pak-partial")));
+    }
+}
+
+#endif

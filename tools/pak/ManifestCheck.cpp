@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/Checksum.h"
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
 #include "tools/pak/Archive.h"
@@ -37,33 +38,6 @@ std::string Trim(const std::string& s)
     size_t a = s.find_first_not_of(" \t");
     size_t b = s.find_last_not_of(" \t");
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
-// Whether relative (backslash-separated) names a file below dir, with the
-// letter case ignored as Windows and the CD's file system ignore it.
-bool FileExistsIgnoringCase(const std::string& dir, const std::string& relative)
-{
-    namespace fs = std::filesystem;
-    fs::path at(dir);
-    size_t start = 0;
-    for (;;) {
-        size_t end = relative.find('\\', start);
-        std::string part = relative.substr(start, end - start);
-        std::error_code ec;
-        fs::path next;
-        for (const auto& entry : fs::directory_iterator(at, ec)) {
-            if (Lower(entry.path().filename().string()) == Lower(part)) {
-                next = entry.path();
-                break;
-            }
-        }
-        if (next.empty())
-            return false;
-        if (end == std::string::npos)
-            return fs::is_regular_file(next, ec);
-        at = next;
-        start = end + 1;
-    }
 }
 
 class Checker {
@@ -158,9 +132,15 @@ private:
             Report(line, "FILE " + path + " has the packed flag \"" + flag + "\": only 0 and 1 can be copied");
             return;
         }
+        bool hasChecksum = f.size() > 2;
+        uint32_t checksum = 0;
+        if (hasChecksum && !ParseChecksum(f[2].c_str(), checksum)) {
+            Report(line, "FILE " + path + " has the checksum \"" + f[2] +
+                             "\": not eight lowercase hexadecimal digits, Setup installs the file unchecked");
+            hasChecksum = false;
+        }
         if (flag == "0") {
-            if (!FileExistsIgnoringCase(productDir, path))
-                Report(line, "FILE " + path + " is missing from the product tree " + productDir);
+            CheckTreeFile(line, "FILE ", path, hasChecksum, checksum);
             return;
         }
         if (path.size() > 16) {
@@ -170,16 +150,51 @@ private:
         }
         // Before the archive is built, its members are files of the tree.
         if (archivePath.empty()) {
-            if (!FileExistsIgnoringCase(productDir, path))
-                Report(line, "packed FILE " + path + " is missing from the product tree " + productDir);
+            CheckTreeFile(line, "packed FILE ", path, hasChecksum, checksum);
             return;
         }
         FileStream archive(Str(archivePath.c_str()));
         PackReader member(archive, Str(path.c_str()));
-        if (!member.OpenRead())
+        if (!member.OpenRead()) {
             Report(line, "packed FILE " + path + " is missing from " + archivePath);
-        else
-            member.Close();
+            return;
+        }
+        member.Close();
+        if (!hasChecksum)
+            return;
+        uint32_t actual = 0;
+        std::string error;
+        if (!MemberChecksum(archivePath, path, actual, error))
+            Report(line, "packed FILE " + path + ": " + error);
+        else if (actual != checksum)
+            ReportMismatch(line, "packed FILE " + path, checksum, actual, "its member in " + archivePath);
+    }
+
+    void CheckTreeFile(int line, const std::string& what, const std::string& path, bool hasChecksum,
+                       uint32_t checksum)
+    {
+        std::string found = FindInTree(productDir, path);
+        if (found.empty()) {
+            Report(line, what + path + " is missing from the product tree " + productDir);
+            return;
+        }
+        if (!hasChecksum)
+            return;
+        uint32_t actual = 0;
+        if (!FileChecksum(found, actual))
+            Report(line, what + path + ": cannot read " + found);
+        else if (actual != checksum)
+            ReportMismatch(line, what + path, checksum, actual, "the file " + found);
+    }
+
+    void ReportMismatch(int line, const std::string& what, uint32_t expected, uint32_t actual,
+                        const std::string& source)
+    {
+        char want[ChecksumTextLength + 1], got[ChecksumTextLength + 1];
+        FormatChecksum(expected, want);
+        FormatChecksum(actual, got);
+        Report(line, what + " has the checksum " + want + ", " + source + " has " + got +
+                         ": Setup would refuse the file");
     }
 
     void Link(int line, const std::string& value)
@@ -217,6 +232,31 @@ private:
 };
 
 }  // namespace
+
+std::string FindInTree(const std::string& dir, const std::string& relative)
+{
+    namespace fs = std::filesystem;
+    fs::path at(dir);
+    size_t start = 0;
+    for (;;) {
+        size_t end = relative.find('\\', start);
+        std::string part = relative.substr(start, end - start);
+        std::error_code ec;
+        fs::path next;
+        for (const auto& entry : fs::directory_iterator(at, ec)) {
+            if (Lower(entry.path().filename().string()) == Lower(part)) {
+                next = entry.path();
+                break;
+            }
+        }
+        if (next.empty())
+            return "";
+        if (end == std::string::npos)
+            return fs::is_regular_file(next, ec) ? next.string() : "";
+        at = next;
+        start = end + 1;
+    }
+}
 
 bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
                    std::vector<ManifestProblem>& problems, std::string& error)

@@ -14,7 +14,11 @@
 //   than 0 or 1;
 // - a LINK target, LINK icon or EXT opener that no FILE line installs
 //   ("Uninstall.exe", which Setup installs itself, is known);
-// - a FILE path, LINK name, KEY or EXT named twice.
+// - a FILE path, LINK name, KEY or EXT named twice;
+// - a FILE checksum (the third field) that is not eight lowercase
+//   hexadecimal digits, or that differs from the checksum of the file in
+//   the tree (plain files, and packed ones before the archive is built) or
+//   of the member's decoded bytes (packed files, with the archive).
 struct ManifestProblem {
     int line = 0;  // 1-based; 0 for the manifest as a whole
     std::string message;
@@ -26,3 +30,8 @@ struct ManifestProblem {
 // be read at all (error says why); otherwise true with the problems found.
 bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
                    std::vector<ManifestProblem>& problems, std::string& error);
+
+// The path of relative (a manifest path, backslash-separated) below dir,
+// with the letter case of each part ignored as Windows and the CD's file
+// system ignore it; empty when no regular file is found there.
+std::string FindInTree(const std::string& dir, const std::string& relative);

@@ -8,6 +8,7 @@
 
 #include "tools/pak/Archive.h"
 #include "tools/pak/ManifestCheck.h"
+#include "tools/pak/ManifestStamp.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ const char usage[] =
     "       pak extract ARCHIVE [-o DIR] [NAME...]\n"
     "       pak verify ARCHIVE\n"
     "       pak check MANIFEST [-C DIR] [--archive ARCHIVE]\n"
+    "       pak stamp MANIFEST [-C DIR] -o OUT\n"
     "NAME is a member name as the manifest writes it (Editor.exe, Docs\\Read.txt),\n"
     "read from DIR/NAME; at most 16 bytes.\n";
 
@@ -30,6 +32,14 @@ int Usage()
 {
     fputs(usage, stderr);
     return 2;
+}
+
+// Prints each problem as "manifest:line: message"; whether there were any.
+bool ReportProblems(const std::string& manifest, const std::vector<ManifestProblem>& problems)
+{
+    for (const ManifestProblem& p : problems)
+        fprintf(stderr, "%s:%d: %s\n", manifest.c_str(), p.line, p.message.c_str());
+    return !problems.empty();
 }
 
 int Build(int argc, char** argv)
@@ -68,9 +78,18 @@ int List(int argc, char** argv)
     if (!ListArchive(argv[0], members, error))
         return Fail(error);
     printf("%-16s %12s %12s\n", "name", "stored", "original");
-    for (const MemberInfo& m : members)
-        printf("%-16s %12u %12u\n", m.name.c_str(), m.storedSize, m.originalSize);
-    return 0;
+    int damaged = 0;
+    for (const MemberInfo& m : members) {
+        std::string name = PrintableName(m.name);
+        if (!m.damage.empty()) {
+            printf("%-16s %12u %12s\n", name.c_str(), m.storedSize, "damaged");
+            fprintf(stderr, "pak: member %s is damaged: %s\n", name.c_str(), m.damage.c_str());
+            ++damaged;
+            continue;
+        }
+        printf("%-16s %12u %12u\n", name.c_str(), m.storedSize, m.originalSize);
+    }
+    return damaged > 0 ? 1 : 0;
 }
 
 int Extract(int argc, char** argv)
@@ -132,11 +151,38 @@ int Check(int argc, char** argv)
     std::string error;
     if (!CheckManifest(manifest, productDir, archive, problems, error))
         return Fail(error);
-    for (const ManifestProblem& p : problems)
-        fprintf(stderr, "%s:%d: %s\n", manifest.c_str(), p.line, p.message.c_str());
-    if (!problems.empty())
+    if (ReportProblems(manifest, problems))
         return 1;
     printf("%s: no problems found\n", manifest.c_str());
+    return 0;
+}
+
+int Stamp(int argc, char** argv)
+{
+    if (argc < 1)
+        return Usage();
+    std::string manifest = argv[0];
+    std::string productDir = ".";
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 >= argc)
+            return Usage();
+        if (strcmp(argv[i], "-C") == 0)
+            productDir = argv[++i];
+        else if (strcmp(argv[i], "-o") == 0)
+            out = argv[++i];
+        else
+            return Usage();
+    }
+    if (out.empty())
+        return Usage();
+    std::vector<ManifestProblem> problems;
+    std::string error;
+    if (!StampManifest(manifest, productDir, out, problems, error))
+        return Fail(error);
+    if (ReportProblems(manifest, problems))
+        return 1;
+    printf("%s: stamped from %s\n", out.c_str(), productDir.c_str());
     return 0;
 }
 
@@ -157,5 +203,7 @@ int main(int argc, char** argv)
         return Verify(argc - 2, argv + 2);
     if (command == "check")
         return Check(argc - 2, argv + 2);
+    if (command == "stamp")
+        return Stamp(argc - 2, argv + 2);
     return Usage();
 }
