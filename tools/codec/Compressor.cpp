@@ -108,6 +108,14 @@ size_t ParseLazy(const unsigned char* data, size_t start, size_t end, size_t lim
 // the candidates in index order with rising costs gives the cheapest in
 // constant time. The queue only ever offers lengths within the range, so the
 // items stay valid whatever the matches are.
+//
+// Among items of equal cost the longest wins (a match over a literal, a
+// longer match over a shorter one). The horizon is where this view of the
+// data ends, not where the data end: on a run of one byte or a short period
+// every length costs the same to the horizon, and taking the shortest first
+// would line the whole path up with the horizon, paying an extra item at
+// every cut that greedy does not pay. Taking the longest leaves that slack
+// at the far end, past the positions whose choices are kept.
 void ChooseOptimal(const Match* m, size_t from, size_t to, size_t horizon, uint8_t* choice)
 {
     size_t n = horizon - from;
@@ -118,7 +126,7 @@ void ChooseOptimal(const Match* m, size_t from, size_t to, size_t horizon, uint8
     for (size_t i = n; i-- > 0;) {
         if (i + codec::MinMatch <= n) {
             uint32_t j = static_cast<uint32_t>(i + codec::MinMatch);
-            while (back > front && cost[queue[back - 1]] >= cost[j])
+            while (back > front && cost[queue[back - 1]] > cost[j])
                 --back;
             queue[back++] = j;
         }
@@ -129,7 +137,7 @@ void ChooseOptimal(const Match* m, size_t from, size_t to, size_t horizon, uint8
             while (queue[front] > i + longest)
                 ++front;
             uint32_t c = cost[queue[front]] + MatchBits;
-            if (c < best) {
+            if (c <= best) {
                 best = c;
                 pick = static_cast<uint8_t>(queue[front] - i);
             }

@@ -178,6 +178,59 @@ TEST(Compressor, OptimalParseIsTheCheapest)
     }
 }
 
+// The fewest bits for n equal bytes: a literal, then matches of distance 1
+// of up to 18 bytes; a last byte left over is cheaper as a literal, two as
+// one more match (the one before it shortened).
+uint64_t RunBits(size_t n)
+{
+    if (n < 4)
+        return 9 * n;
+    size_t rest = n - 1;
+    uint64_t bits = 9 + 17 * (rest / 18);
+    size_t left = rest % 18;
+    return bits + (left == 0 ? 0 : left == 1 ? 9 : 17);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The optimal parse is made in pieces of 256 KiB and blocks of 4 MiB, each
+// looking 4 KiB past its end; long runs and short periods across those cuts
+// are where a parse that sees only part of the data pays for it.
+TEST(Compressor, OptimalParseNeverWritesMoreThanGreedy)
+{
+    constexpr size_t Piece = size_t(1) << 18;
+    constexpr size_t Block = size_t(1) << 22;
+    std::vector<Sample> samples;
+    for (size_t n : {size_t(300000), Piece + 1, Piece + 4096, 2 * Piece + 7, Block + 4096 + 5, 2 * Block + Piece + 3})
+        samples.push_back({"run of " + std::to_string(n), Bytes(n, 0x5A)});
+    for (size_t period : {2, 3, 7, 18})
+        samples.push_back({"period " + std::to_string(period), testdata::Periodic(3 * Piece + 11, period, 31)});
+    samples.push_back({"text, run across the first cut, binary, period 5 across the next",
+                       Concat({testdata::TextLike(200000, 32), Bytes(150000, 0), testdata::BinaryLike(150000, 33),
+                               testdata::Periodic(200000, 5, 34), testdata::Random(5000, 35)})});
+    samples.push_back({"text to a block's end, then a run across it",
+                       Concat({testdata::TextLike(Block - 70000, 36), Bytes(300000, 0xFF), testdata::TextLike(9000, 37)})});
+    for (const Sample& s : samples) {
+        SCOPED_TRACE(s.name);
+        Bytes optimal = Squeeze(s.data, Parse::Optimal);
+        Bytes greedy = Squeeze(s.data, Parse::Greedy);
+        EXPECT_LE(optimal.size(), greedy.size());
+        EXPECT_LE(Count(optimal).Bits(), Count(greedy).Bits());
+        if (s.name.compare(0, 4, "run ") == 0) {
+            EXPECT_EQ(RunBits(s.data.size()), Count(optimal).Bits());
+        }
+        int last = 0;
+        EXPECT_TRUE(Expand(optimal, last) == s.data);
+        EXPECT_EQ(0, last);
+    }
+}
+
 TEST(Compressor, OutputDoesNotDependOnTheThreadCount)
 {
     // Longer than one parse block, so that the cut between blocks is covered.
