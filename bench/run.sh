@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the host build in Release, assembles the corpus and runs the codec
-# benchmark, printing the size table, the decoding speeds and their ratios:
+# benchmark, printing the size table, the decoding speeds and their ratios,
+# then the checksum benchmark:
 #   bench/run.sh [CANTERBURY_TAR] [BENCHMARK_FLAG...]
 # The build goes to build/bench-host (KIT_BENCH_BUILD overrides it).
 set -euo pipefail
@@ -16,6 +17,9 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target codec_bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target codec_bench checksum_bench -j "$(nproc)" >/dev/null
 "$repo/bench/corpus.sh" "$build/corpus" "$tarball"
 "$build/bench/codec_bench" --benchmark_min_time=0.2 "$@" "$build/corpus"
+echo
+echo "Per-file checksum: bytes_per_second of each candidate"
+"$build/bench/checksum_bench" --benchmark_min_time=0.2

@@ -53,18 +53,47 @@ struct Tables {
         FillShift(shortShift, ShortStreamBytes);
     }
 
-    // The register (no inversions) after count more bytes.
+    // The register after the eight bytes at p.
+    uint32_t Step(uint32_t r, const unsigned char* p) const
+    {
+        uint64_t v = LoadLittle64(p) ^ r;
+        return slice[7][v & 0xFF] ^ slice[6][(v >> 8) & 0xFF] ^ slice[5][(v >> 16) & 0xFF] ^
+               slice[4][(v >> 24) & 0xFF] ^ slice[3][(v >> 32) & 0xFF] ^ slice[2][(v >> 40) & 0xFF] ^
+               slice[1][(v >> 48) & 0xFF] ^ slice[0][v >> 56];
+    }
+
+    // The register (no inversions) after count more bytes. Long inputs go
+    // as three streams at once, as on the hardware path: one step's table
+    // lookups wait for the step before, three independent ones do not.
     uint32_t Raw(uint32_t r, const unsigned char* p, size_t count) const
     {
-        for (; count >= 8; p += 8, count -= 8) {
-            uint64_t v = LoadLittle64(p) ^ r;
-            r = slice[7][v & 0xFF] ^ slice[6][(v >> 8) & 0xFF] ^ slice[5][(v >> 16) & 0xFF] ^
-                slice[4][(v >> 24) & 0xFF] ^ slice[3][(v >> 32) & 0xFF] ^ slice[2][(v >> 40) & 0xFF] ^
-                slice[1][(v >> 48) & 0xFF] ^ slice[0][v >> 56];
+        for (; count >= 3 * StreamBytes; p += 3 * StreamBytes, count -= 3 * StreamBytes) {
+            uint32_t r1 = 0, r2 = 0;
+            for (size_t i = 0; i < StreamBytes; i += 8) {
+                r = Step(r, p + i);
+                r1 = Step(r1, p + StreamBytes + i);
+                r2 = Step(r2, p + 2 * StreamBytes + i);
+            }
+            r = Join(longShift, r, r1, r2);
         }
+        for (; count >= 8; p += 8, count -= 8)
+            r = Step(r, p);
         for (; count > 0; ++p, --count)
             r = (r >> 8) ^ slice[0][(r ^ *p) & 0xFF];
         return r;
+    }
+
+    // The register over three consecutive streams of one length, from the
+    // registers of each (the second and third started from zero) and the
+    // shift over that length.
+    static uint32_t Join(const uint32_t (&shift)[4][256], uint32_t r0, uint32_t r1, uint32_t r2)
+    {
+        return Shift(shift, Shift(shift, r0) ^ r1) ^ r2;
+    }
+
+    static uint32_t Shift(const uint32_t (&shift)[4][256], uint32_t r)
+    {
+        return shift[0][r & 0xFF] ^ shift[1][(r >> 8) & 0xFF] ^ shift[2][(r >> 16) & 0xFF] ^ shift[3][r >> 24];
     }
 
     uint32_t RawZeros(uint32_t r, size_t count) const
@@ -98,11 +127,6 @@ const Tables& TheTables()
     return tables;
 }
 
-uint32_t Shift(const uint32_t (&shift)[4][256], uint32_t r)
-{
-    return shift[0][r & 0xFF] ^ shift[1][(r >> 8) & 0xFF] ^ shift[2][(r >> 16) & 0xFF] ^ shift[3][r >> 24];
-}
-
 #if KIT_CHECKSUM_X86
 
 bool ProcessorHasCrc32c()
@@ -124,8 +148,7 @@ __attribute__((target("sse4.2"))) uint32_t RawThreeStreams(uint32_t r, const uns
         r1 = _mm_crc32_u64(r1, LoadLittle64(p + length));
         r2 = _mm_crc32_u64(r2, LoadLittle64(p + 2 * length));
     }
-    uint32_t joined = Shift(shift, static_cast<uint32_t>(r0)) ^ static_cast<uint32_t>(r1);
-    return Shift(shift, joined) ^ static_cast<uint32_t>(r2);
+    return Tables::Join(shift, static_cast<uint32_t>(r0), static_cast<uint32_t>(r1), static_cast<uint32_t>(r2));
 }
 
 __attribute__((target("sse4.2"))) uint32_t RawHardware(uint32_t r, const unsigned char* p, size_t count)

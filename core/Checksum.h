@@ -9,10 +9,10 @@
 //
 // It is CRC-32C rather than zlib's CRC-32 because x86 computes it in one
 // instruction (SSE4.2), and every installed byte goes through it: measured
-// by bench/ChecksumBench.cpp, 17 GB/s against zlib's crc32 at 2.7 GB/s,
-// that is 2 % rather than 12 % of an install running at 330 MB/s.
-// Processors without SSE4.2 take a table path (1.4 GB/s), chosen once at
-// run time.
+// by bench/ChecksumBench.cpp, 20 GB/s against zlib's crc32 at 3.4 GB/s,
+// that is under 2 % rather than 10 % of an install running at 330 MB/s.
+// Processors without SSE4.2 take a table path (2.3 to 3 GB/s, zlib's
+// speed), chosen once at run time.
 
 // The checksum of no bytes, where a running checksum starts.
 constexpr uint32_t ChecksumStart = 0;
