@@ -12,7 +12,7 @@ HOST := $(BUILD)/host
 ASAN := $(BUILD)/host-asan
 WIN := $(BUILD)/win
 
-.PHONY: all deps build sample-cd demo test test-host test-asan test-win test-fuzz bench clean
+.PHONY: all deps build cd sample-cd demo test test-host test-asan test-win test-fuzz bench clean
 
 all: build
 
@@ -27,13 +27,24 @@ build: deps
 	cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build $(WIN) -j $(JOBS)
 
-# The sample CD folder and the product it was made from, where the
-# end-to-end tests look for them.
+# A release CD folder, and its image with ISO=file (tools/release/make-cd.sh):
+#   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file]
+# Its Setup.exe comes from a Windows build of its own, kept between releases.
+CD_BUILD := $(BUILD)/cd-win
+RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
+
+cd: deps
+	$(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
+	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)"
+
+# The sample product and its CD folder, where the end-to-end tests look for
+# them.
 sample-cd: build
-	tools/sample/make-cd.sh $(HOST) $(WIN) $(WIN)/sample-cd
 	rm -rf $(WIN)/sample-product
 	$(HOST)/tools/sample/sample --engine $(WIN)/tools/sample/standins/QUORVEX.EXE \
 	    --editor $(WIN)/tools/sample/standins/Editor.exe $(WIN)/sample-product
+	$(RELEASE_CD) PRODUCT=$(WIN)/sample-product/files MANIFEST=tools/sample/product/manifest.txt \
+	    LICENCE=tools/sample/product/licence.txt OUT=$(WIN)/sample-cd
 
 demo: sample-cd
 	scripts/demo.sh $(HOST) $(WIN) "$(CORPUS)"

@@ -21,15 +21,6 @@ void Say(const std::string& text)
     fflush(stdout);
 }
 
-// Presses a launcher link as the mouse does: the release over it clicks.
-void ClickLink(HWND link)
-{
-    RECT r;
-    GetClientRect(link, &r);
-    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-    PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
-}
-
 }  // namespace
 
 TEST(Demo, FromTheLauncherToTheUninstall)
@@ -51,7 +42,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     robot::SaveScreenshot(robot::ScreenshotPath("01-launcher.bmp"));
     Say("clicking INSTALL");
-    ClickLink(robot::Control(window, IdInstall));
+    ClickLauncherLink(robot::Control(window, IdInstall));
     DWORD code = 99;
     ASSERT_TRUE(launcher.WaitExit(robot::DefaultTimeoutMs, code));
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tools/pak/Archive.h"
 
@@ -18,6 +19,35 @@ std::string SampleProduct()
 namespace {
 
 constexpr int IdFolder = 1008;
+
+// The registry trees an install touches, flattened to "key|value=data".
+void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    char name[1024];
+    BYTE data[4096];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name;
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        out[path + "|" + name] = std::string(reinterpret_cast<char*>(data), dataSize);
+    }
+    std::vector<std::string> subkeys;
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        subkeys.push_back(name);
+    }
+    RegCloseKey(key);
+    out[path + "|"] += "";
+    for (const std::string& sub : subkeys)
+        DumpKey(root, path.empty() ? sub : path + "\\" + sub, out);
+}
 
 void SetCheck(SetupRun& run, int id, bool on)
 {
@@ -38,6 +68,14 @@ void ChooseComponents(SetupRun& run, const Choice& choice)
     if (choice.database && !choice.media) {
         EXPECT_EQ(0u, run.AnswerBox(IDOK).find("If you install the example database without"));
     }
+}
+
+void ClickLauncherLink(HWND link)
+{
+    RECT r;
+    GetClientRect(link, &r);
+    PostMessageA(link, WM_MOUSEMOVE, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
+    PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(r.right / 2, r.bottom / 2));
 }
 
 std::string AnswerFinalBox(SetupRun& run, std::string* caption)
@@ -152,6 +190,46 @@ Shortcut ReadShortcut(const std::string& path)
     }
     CoUninitialize();
     return s;
+}
+
+MachineState Snapshot(const std::string& cdDir)
+{
+    MachineState s;
+    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Brenlo", s.registry);
+    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", s.registry);
+    DumpKey(HKEY_CLASSES_ROOT, "", s.registry);
+    DumpKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", s.registry);
+    for (const std::string& root : {std::string("C:\\kit-e2e"), ProgramsFolder(), DesktopFolder()}) {
+        for (const std::string& f : ListFiles(root)) {
+            std::string path = root + "\\" + f;
+            if (_strnicmp(path.c_str(), cdDir.c_str(), cdDir.size()) != 0)
+                s.files.push_back(path);
+        }
+    }
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(windows) + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                s.files.push_back(std::string(windows) + "\\" + found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    std::sort(s.files.begin(), s.files.end());
+    return s;
+}
+
+void ExpectSameMachine(const MachineState& before, const MachineState& after)
+{
+    EXPECT_EQ(before.files, after.files);
+    for (const auto& entry : after.registry)
+        EXPECT_TRUE(before.registry.count(entry.first)) << "added: " << entry.first;
+    for (const auto& entry : before.registry) {
+        auto found = after.registry.find(entry.first);
+        EXPECT_TRUE(found != after.registry.end() && found->second == entry.second) << "changed: " << entry.first;
+    }
 }
 
 std::string ProgramsFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::st
 // answering the note about the database without the media files.
 void ChooseComponents(SetupRun& run, const Choice& choice);
 
+// Presses a link of the launcher (INSTALL, QUIT) as the mouse does: the
+// release over it clicks.
+void ClickLauncherLink(HWND link);
+
 // Answers the box that ends the install with OK and waits for the end of
 // Setup, expecting exit code 0; the box's text ("<no final box>" when none
 // came), and its caption in *caption when asked.
@@ -57,6 +62,20 @@ struct Shortcut {
     int iconIndex = -1;
 };
 Shortcut ReadShortcut(const std::string& path);
+
+// What an install can change on the machine: the product's, the uninstall
+// list's, the file types' and the shell folders' registry trees (as
+// "key|value" to data), and the files of the scratch folders (those below
+// cdDir left out), the Start Menu and desktop folders and the Windows
+// directory (where the self-removal batch goes). The rest of the drive is the
+// system's.
+struct MachineState {
+    std::map<std::string, std::string> registry;
+    std::vector<std::string> files;
+};
+MachineState Snapshot(const std::string& cdDir);
+// Fails the test for every file or registry entry added, changed or gone.
+void ExpectSameMachine(const MachineState& before, const MachineState& after);
 
 // The per-user shell folders, as the registry names them.
 std::string ProgramsFolder();

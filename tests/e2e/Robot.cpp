@@ -46,6 +46,15 @@ Process Process::Start(const std::string& exe, const std::string& workingDir)
     return p;
 }
 
+Process Process::Open(DWORD pid)
+{
+    Process p;
+    p.info.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+    if (p.info.hProcess != nullptr)
+        p.info.dwProcessId = pid;
+    return p;
+}
+
 bool Process::WaitExit(DWORD timeoutMs, DWORD& exitCode) const
 {
     if (info.hProcess == nullptr || WaitForSingleObject(info.hProcess, timeoutMs) != WAIT_OBJECT_0)
@@ -66,7 +75,8 @@ void Process::Kill()
         TerminateProcess(info.hProcess, 1);
         WaitForSingleObject(info.hProcess, 5000);
     }
-    CloseHandle(info.hThread);
+    if (info.hThread != nullptr)
+        CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     info = {};
 }

@@ -30,6 +30,9 @@ public:
 
     // Starts exe with the given working directory (exe's own when empty).
     static Process Start(const std::string& exe, const std::string& workingDir = "");
+    // A process that another one started (Setup, started by the launcher),
+    // held as if started here; not started when it cannot be opened.
+    static Process Open(DWORD pid);
 
     bool Started() const { return info.hProcess != nullptr; }
     DWORD Id() const { return info.dwProcessId; }

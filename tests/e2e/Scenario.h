@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/Robot.h"
@@ -69,6 +70,8 @@ class SetupRun {
 public:
     // Starts cdDir\Setup.exe (or another program name in the folder).
     explicit SetupRun(const std::string& cdDir, const std::string& program = "Setup.exe");
+    // A run that someone else started (the launcher).
+    explicit SetupRun(robot::Process started) : process(std::move(started)) {}
 
     bool Started() const { return process.Started(); }
     DWORD Pid() const { return process.Id(); }

@@ -18,72 +18,6 @@ constexpr int IdQuit = 1002;
 constexpr int stepIds[4] = {1014, 1015, 1016, 1017};
 const char confirm[] = "Do you really want to uninstall Quorvex ?";
 
-// The registry trees an install touches, flattened to "key|value=data".
-void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out)
-{
-    HKEY key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    char name[1024];
-    BYTE data[4096];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameSize = sizeof name;
-        DWORD dataSize = sizeof data;
-        DWORD type = 0;
-        if (RegEnumValueA(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
-            break;
-        out[path + "|" + name] = std::string(reinterpret_cast<char*>(data), dataSize);
-    }
-    std::vector<std::string> subkeys;
-    for (DWORD i = 0;; ++i) {
-        DWORD nameSize = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        subkeys.push_back(name);
-    }
-    RegCloseKey(key);
-    out[path + "|"] += "";
-    for (const std::string& sub : subkeys)
-        DumpKey(root, path.empty() ? sub : path + "\\" + sub, out);
-}
-
-struct MachineState {
-    std::map<std::string, std::string> registry;
-    std::vector<std::string> files;
-};
-
-// Files of the places an install writes to: the scratch folders, the Start
-// Menu and desktop folders, and the Windows directory's own files (where the
-// self-removal batch goes). The rest of the drive is the system's.
-MachineState Snapshot(const std::string& cdDir)
-{
-    MachineState s;
-    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Brenlo", s.registry);
-    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", s.registry);
-    DumpKey(HKEY_CLASSES_ROOT, "", s.registry);
-    DumpKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", s.registry);
-    for (const std::string& root : {std::string("C:\\kit-e2e"), ProgramsFolder(), DesktopFolder()}) {
-        for (const std::string& f : ListFiles(root)) {
-            std::string path = root + "\\" + f;
-            if (_strnicmp(path.c_str(), cdDir.c_str(), cdDir.size()) != 0)
-                s.files.push_back(path);
-        }
-    }
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((std::string(windows) + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-                s.files.push_back(std::string(windows) + "\\" + found.cFileName);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    std::sort(s.files.begin(), s.files.end());
-    return s;
-}
-
 class Uninstall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -195,14 +129,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
     QuitAfterTheSteps(run);
     ExpectInstallGone();
 
-    MachineState after = Snapshot(cd.Path());
-    EXPECT_EQ(before.files, after.files);
-    for (const auto& entry : after.registry)
-        EXPECT_TRUE(before.registry.count(entry.first)) << "added: " << entry.first;
-    for (const auto& entry : before.registry) {
-        auto found = after.registry.find(entry.first);
-        EXPECT_TRUE(found != after.registry.end() && found->second == entry.second) << "changed: " << entry.first;
-    }
+    ExpectSameMachine(before, Snapshot(cd.Path()));
 }
 
 TEST_F(Uninstall, AnsweredNoChangesNothingAndAsksAgain)
