@@ -1,13 +1,15 @@
-// install_bench: how fast Setup installs a large CD against a plain file copy
-// of the same installed tree, in one Wine process run on one machine:
-//   KIT_SAMPLE_CD=DIR [KIT_BENCH_REPEAT=N] install_bench.exe
-// The CD is installed with its own Setup.exe. The install is timed from Next
-// on the summary page to the final box, so it holds the copy stage and the
-// registry and shortcut steps; the plain copy is CopyFileA of every installed
-// file into a fresh folder. Each is run N times (default 3), taking turns,
-// and the best of each counts; the CD and the installed tree are written
-// through to the disk before the step that reads them. Prints the bytes, seconds and MB/s of each and
-// their ratio; it measures, it judges nothing.
+// install_bench: how fast a large CD installs against a plain file copy of
+// the same installed tree, in one Wine process run on one machine:
+//   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] install_bench.exe
+// Without KIT_BENCH_INSTALLER the CD is installed with its own Setup.exe,
+// timed from Next on the summary page to the final box, so the time holds
+// the copy stage and the registry and shortcut steps. With it, NAME is a
+// silent installer in the CD folder (an NSIS one: /S /D=DIR), timed from its
+// start to its end. The plain copy is CopyFileA of every installed file into
+// a fresh folder. Each is run N times (default 3), taking turns, and the
+// best of each counts; the CD and the installed tree are written through to
+// the disk before the step that reads them. Prints the bytes, seconds and
+// MB/s of each and their ratio; it measures, it judges nothing.
 #include <windows.h>
 
 #include <stdio.h>
@@ -141,6 +143,35 @@ double TimedInstall(const std::string& cd, const std::string& installDir)
     return seconds;
 }
 
+// Runs the CD folder's installer silently into installDir and waits for its
+// end; the seconds from its start, or a negative number on failure. NSIS
+// takes the directory only as the last argument, unquoted.
+double TimedSilentInstall(const std::string& cd, const std::string& installer, const std::string& installDir)
+{
+    std::string program = cd + "\\" + installer;
+    std::string command = "\"" + program + "\" /S /D=" + installDir;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    Stopwatch watch;
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, cd.c_str(), &startup,
+                        &info)) {
+        fprintf(stderr, "install_bench: %s did not start\n", program.c_str());
+        return -1;
+    }
+    DWORD code = 99;
+    bool ended = WaitForSingleObject(info.hProcess, InstallTimeoutMs) == WAIT_OBJECT_0 &&
+                 GetExitCodeProcess(info.hProcess, &code);
+    double seconds = watch.Seconds();
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    if (!ended || code != 0) {
+        fprintf(stderr, "install_bench: %s ended with exit code %lu\n", installer.c_str(), code);
+        return -1;
+    }
+    return seconds;
+}
+
 int RunBench()
 {
     if (SampleCd().empty()) {
@@ -149,6 +180,8 @@ int RunBench()
     }
     const char* repeatSetting = getenv("KIT_BENCH_REPEAT");
     int repeat = repeatSetting != nullptr && atoi(repeatSetting) > 0 ? atoi(repeatSetting) : 3;
+    const char* installerSetting = getenv("KIT_BENCH_INSTALLER");
+    std::string installer = installerSetting != nullptr ? installerSetting : "";
     ClearProductTraces();
     ScratchDir cd("bench-cd");
     // The CD as it was laid out, with the Setup.exe its manifest belongs to.
@@ -169,7 +202,8 @@ int RunBench()
         ScratchDir target("bench-install");
         ScratchDir copy("bench-copy");
         std::string installDir = target.File("Quorvex");
-        double seconds = TimedInstall(cd.Path(), installDir);
+        double seconds = installer.empty() ? TimedInstall(cd.Path(), installDir)
+                                           : TimedSilentInstall(cd.Path(), installer, installDir);
         if (seconds < 0) {
             ClearProductTraces();
             return 1;

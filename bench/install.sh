@@ -1,56 +1,67 @@
 #!/usr/bin/env bash
-# Install throughput against a plain copy of the same bytes:
+# Install throughput against a plain copy of the same bytes, and against the
+# open installer compiler Debian packages:
 #   bench/install.sh [SIZE_MB]
 # Builds the host and Windows builds in Release (build/ibench-host and
-# build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them) and lays
-# out two CDs of a SIZE_MB product (default 300):
-#   - the sample CD, as tools/sample/make-cd.sh makes it: the programs and
-#     the web page in Setup.pak, every other file plain;
+# build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them), writes
+# the sample product at SIZE_MB (default 300) and makes from it, all with
+# tools/release/make-cd.sh (its Windows build: build/ibench-cd-win,
+# KIT_BENCH_CD_BUILD):
+#   - the sample CD: the programs and the web page in Setup.pak, every
+#     other file plain;
 #   - a packed CD: the same files, every one of them in Setup.pak. Member
 #     names are at most 16 bytes, so the files get short paths (d7\0042.wav)
-#     in a manifest of their own, and a third build (build/ibench-packed-win,
-#     KIT_BENCH_PACKED_WIN) gives the Setup.exe that carries it.
-# Then
-#   - under Wine: install_bench.exe installs each CD through the wizard and
-#     copies the installed tree with CopyFileA, in one process run a CD;
+#     in a manifest of their own;
+# and, with Debian's makensis (amd64 stubs), two installers of the same
+# product tree: one with NSIS's default compressor (zlib) and one with solid
+# LZMA. Then
+#   - under Wine: install_bench.exe installs each CD through the wizard, and
+#     runs each NSIS installer silently, and copies the installed tree with
+#     CopyFileA, in one process run a CD or installer;
 #   - natively: `pak extract` of the packed CD's Setup.pak (the chain Setup
 #     reads a member through) against `cp -r` of the same files.
 # Native timings are the best of KIT_BENCH_REPEAT runs (default 3), and so
-# are the Wine timings. Nothing here judges a speed; it prints the figures
-# and their ratios.
+# are the Wine timings. Nothing here judges a speed; it prints the figures,
+# their ratios and the sizes of what a user gets.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 host=${KIT_BENCH_HOST:-$repo/build/ibench-host}
 win=${KIT_BENCH_WIN:-$repo/build/ibench-win}
-packed_win=${KIT_BENCH_PACKED_WIN:-$repo/build/ibench-packed-win}
+cd_build=${KIT_BENCH_CD_BUILD:-$repo/build/ibench-cd-win}
 size_mb=${1:-300}
 repeat=${KIT_BENCH_REPEAT:-3}
+jobs=${KIT_BENCH_JOBS:-$(nproc)}
 data=$host/install-bench
+command -v makensis >/dev/null || { echo "install.sh: makensis is missing (Debian package nsis)" >&2; exit 1; }
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 echo "building $host and $win" >&2
 cmake -S "$repo" -B "$host" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$host" --target sample pak -j "$(nproc)" >/dev/null
+cmake --build "$host" --target sample pak -j "$jobs" >/dev/null
 cmake -S "$repo" -B "$win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$win" --target install_bench Setup autorun standin_engine standin_editor -j "$(nproc)" >/dev/null
+cmake --build "$win" --target install_bench standin_engine standin_editor -j "$jobs" >/dev/null
 
 rm -rf "$data"
 mkdir -p "$data"
+product=$data/product
+"$host/tools/sample/sample" --size-mb "$size_mb" --engine "$win/tools/sample/standins/QUORVEX.EXE" \
+    --editor "$win/tools/sample/standins/Editor.exe" "$product" >/dev/null
+release_cd() {
+    "$repo/tools/release/make-cd.sh" HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="$jobs" \
+        LICENCE="$product/licence.txt" "$@" >&2
+}
 cd_dir=$data/cd
-"$repo/tools/sample/make-cd.sh" --size-mb "$size_mb" "$host" "$win" "$cd_dir" >&2
+release_cd PRODUCT="$product/files" MANIFEST="$product/manifest.txt" OUT="$cd_dir"
 pak=$host/tools/pak/pak
 
 # The packed CD: the sample product again, each file under a short path in
 # Setup.pak; the KEY, EXT and LINK lines as they are.
 echo "laying out the packed CD" >&2
-product=$data/product
 packed_files=$data/packed-files
 packed_cd=$data/packed-cd
-"$host/tools/sample/sample" --size-mb "$size_mb" --engine "$win/tools/sample/standins/QUORVEX.EXE" \
-    --editor "$win/tools/sample/standins/Editor.exe" "$product" >/dev/null
 awk -v map="$data/packed-map.txt" -v manifest="$data/packed-manifest.txt" '
     { sub(/\r$/, "") }
     /^FILE=/ {
@@ -73,22 +84,55 @@ awk -v map="$data/packed-map.txt" -v manifest="$data/packed-manifest.txt" '
     }
     { printf "%s\r\n", $0 > manifest }
 ' "$product/manifest.txt"
-names=()
 while IFS=$'\t' read -r path name; do
     from=$product/files/${path//\\//}
     to=$packed_files/${name//\\//}
     mkdir -p "$(dirname "$to")"
     cp "$from" "$to"
-    names+=("$name")
 done < "$data/packed-map.txt"
+release_cd PRODUCT="$packed_files" MANIFEST="$data/packed-manifest.txt" OUT="$packed_cd"
+
+# The peer: the same product tree in one NSIS installer, which also writes
+# the product key's two values, the uninstall entry, its uninstaller and two
+# shortcuts in the Start Menu folder the wizard runs are given.
+nsis_installer() {
+    local compressor=$1 folder=$2
+    mkdir -p "$folder"
+    cat > "$folder.nsi" <<NSI
+Target amd64-unicode
+SetCompressor $compressor
+Name "Quorvex"
+OutFile "$folder/Quorvex.exe"
+InstallDir "\$PROGRAMFILES64\Quorvex"
+RequestExecutionLevel admin
+Section
+  SetOutPath "\$INSTDIR"
+  File /r "$product/files/*"
+  WriteUninstaller "\$INSTDIR\Uninstall.exe"
+  WriteRegStr HKLM "Software\Brenlo\Quorvex" "PATH" "\$INSTDIR"
+  WriteRegStr HKLM "Software\Brenlo\Quorvex" "MENU" "Brenlo Bench\Quorvex"
+  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex" "UninstallString" "\$INSTDIR\Uninstall.exe"
+  CreateDirectory "\$SMPROGRAMS\Brenlo Bench\Quorvex"
+  CreateShortcut "\$SMPROGRAMS\Brenlo Bench\Quorvex\Quorvex Editor.lnk" "\$INSTDIR\Editor.exe"
+  CreateShortcut "\$SMPROGRAMS\Brenlo Bench\Quorvex\Quorvex Engine.lnk" "\$INSTDIR\QUORVEX.EXE"
+SectionEnd
+Section "Uninstall"
+  RMDir /r "\$INSTDIR"
+SectionEnd
+NSI
+    local start end
+    start=$(date +%s.%N)
+    makensis -V1 "$folder.nsi" >&2
+    end=$(date +%s.%N)
+    printf '%.1f' "$(echo "$end - $start" | bc -l)"
+}
+echo "building the NSIS installers" >&2
+nsis_zlib=$data/nsis-zlib
+nsis_lzma=$data/nsis-lzma
+nsis_zlib_build_s=$(nsis_installer zlib "$nsis_zlib")
+nsis_lzma_build_s=$(nsis_installer "/SOLID lzma" "$nsis_lzma")
+product_bytes=$(find "$product/files" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%d", n }')
 rm -rf "$product"
-cmake -S "$repo" -B "$packed_win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" -DKIT_MANIFEST="$data/packed-manifest.txt" >/dev/null
-cmake --build "$packed_win" --target Setup -j "$(nproc)" >/dev/null
-mkdir -p "$packed_cd"
-"$pak" build -C "$packed_files" "$packed_cd/Setup.pak" "${names[@]}" >/dev/null
-"$pak" check "$data/packed-manifest.txt" -C "$packed_files" --archive "$packed_cd/Setup.pak"
-cp "$packed_win/setup/Setup.exe" "$packed_cd/Setup.exe"
 
 # Seconds since the epoch, with nanoseconds.
 now() { date +%s.%N; }
@@ -111,22 +155,19 @@ ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 # Bytes of the files below a folder, directories not counted.
 bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%d", n }'; }
 
-# Under Wine: the wizard install and the CopyFileA copy of each CD.
+# Under Wine: the wizard install or the silent installer ($3), and the
+# CopyFileA copy of what it installed.
 wine_bench() {
-    echo "install_bench under Wine: $1" >&2
-    "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_REPEAT="$repeat" \
+    echo "install_bench under Wine: $1 ${3:-}" >&2
+    "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_INSTALLER="${3:-}" KIT_BENCH_REPEAT="$repeat" \
         wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
 }
 # Field n of the line of file $1 that starts with $2.
 field() { awk -v what="$2" -v n="$3" 'index($0, what) == 1 { print $n }' "$1"; }
 wine_bench "$cd_dir" "$data/sample-cd.txt"
 wine_bench "$packed_cd" "$data/packed-cd.txt"
-sample_bytes=$(field "$data/sample-cd.txt" "install " 2)
-sample_s=$(field "$data/sample-cd.txt" "install " 6)
-sample_copy_s=$(field "$data/sample-cd.txt" "plain copy" 7)
-packed_bytes=$(field "$data/packed-cd.txt" "install " 2)
-packed_s=$(field "$data/packed-cd.txt" "install " 6)
-packed_copy_s=$(field "$data/packed-cd.txt" "plain copy" 7)
+wine_bench "$nsis_zlib" "$data/nsis-zlib.txt" Quorvex.exe
+wine_bench "$nsis_lzma" "$data/nsis-lzma.txt" Quorvex.exe
 
 # Natively: the packed CD's archive against a copy of its files.
 clean='rm -rf "$data/out"'
@@ -135,22 +176,46 @@ cp_s=$(best_of cp -r "$packed_files" "$data/out")
 files_bytes=$(bytes_of "$packed_files")
 archive_bytes=$(stat -c %s "$packed_cd/Setup.pak")
 sample_packed=$(stat -c %s "$cd_dir/Setup.pak")
-# The CDs stay for another run of install_bench.exe; the copies go.
+# The CDs and installers stay for another run of install_bench.exe; the
+# copies go.
 eval "$clean"
 rm -rf "$packed_files"
 
 echo
-echo "Install benchmark, $size_mb MB product; the sample CD keeps $sample_packed bytes in Setup.pak," \
-    "the packed CD all of it ($archive_bytes bytes for $files_bytes bytes of files)"
-row() { printf '%-38s %12s %9s %9s %7s\n' "$@"; }
+echo "Install benchmark, $size_mb MB product ($product_bytes bytes of files)"
+row() { printf '%-40s %12s %9s %9s %7s\n' "$@"; }
+# The install row and the copy row of one install_bench report.
+wine_rows() {
+    local report=$1 what=$2 bytes seconds copy
+    bytes=$(field "$report" "install " 2)
+    seconds=$(field "$report" "install " 6)
+    copy=$(field "$report" "plain copy" 7)
+    row "Wine: $what" "$bytes" "$seconds" "$(mbps "$bytes" "$seconds")" "$(ratio "$seconds" "$copy")"
+    row "Wine: CopyFileA of that installed tree" "$bytes" "$copy" "$(mbps "$bytes" "$copy")" "1"
+}
 row "run" "bytes" "seconds" "MB/s" "ratio"
-row "Wine: Setup install, sample CD" "$sample_bytes" "$sample_s" "$(mbps "$sample_bytes" "$sample_s")" \
-    "$(ratio "$sample_s" "$sample_copy_s")"
-row "Wine: CopyFileA of that installed tree" "$sample_bytes" "$sample_copy_s" "$(mbps "$sample_bytes" "$sample_copy_s")" "1"
-row "Wine: Setup install, packed CD" "$packed_bytes" "$packed_s" "$(mbps "$packed_bytes" "$packed_s")" \
-    "$(ratio "$packed_s" "$packed_copy_s")"
-row "Wine: CopyFileA of that installed tree" "$packed_bytes" "$packed_copy_s" "$(mbps "$packed_bytes" "$packed_copy_s")" "1"
+wine_rows "$data/sample-cd.txt" "Setup install, sample CD"
+wine_rows "$data/packed-cd.txt" "Setup install, packed CD"
+wine_rows "$data/nsis-zlib.txt" "NSIS zlib installer, silent"
+wine_rows "$data/nsis-lzma.txt" "NSIS solid LZMA installer, silent"
 row "native: pak extract, packed CD" "$files_bytes" "$extract_s" "$(mbps "$files_bytes" "$extract_s")" \
     "$(ratio "$extract_s" "$cp_s")"
 row "native: cp -r of the same files" "$files_bytes" "$cp_s" "$(mbps "$files_bytes" "$cp_s")" "1"
-echo "(ratio = run / its plain copy; installed bytes include Uninstall.exe and the log)"
+echo "(ratio = run / its plain copy; installed bytes include the uninstaller, and Setup's log)"
+
+echo
+echo "What the user gets"
+size_row() { printf '%-40s %12s %7s %s\n' "$@"; }
+size_row "medium" "bytes" "of files" "made in"
+size_row "sample CD folder" "$(bytes_of "$cd_dir")" "$(ratio "$(bytes_of "$cd_dir")" "$product_bytes")" \
+    "(Setup.pak $sample_packed bytes)"
+size_row "packed CD folder" "$(bytes_of "$packed_cd")" "$(ratio "$(bytes_of "$packed_cd")" "$product_bytes")" \
+    "(Setup.pak $archive_bytes bytes)"
+for kind in zlib lzma; do
+    folder=$data/nsis-$kind
+    built_s=$nsis_zlib_build_s
+    [ "$kind" = lzma ] && built_s=$nsis_lzma_build_s
+    installer_bytes=$(stat -c %s "$folder/Quorvex.exe")
+    size_row "NSIS $kind installer" "$installer_bytes" "$(ratio "$installer_bytes" "$product_bytes")" \
+        "(makensis $built_s s)"
+done
