@@ -206,7 +206,7 @@ echo "(ratio = run / its plain copy; installed bytes include the uninstaller, an
 echo
 echo "What the user gets"
 size_row() { printf '%-40s %12s %7s %s\n' "$@"; }
-size_row "medium" "bytes" "of files" "made in"
+size_row "medium" "bytes" "ratio" ""
 size_row "sample CD folder" "$(bytes_of "$cd_dir")" "$(ratio "$(bytes_of "$cd_dir")" "$product_bytes")" \
     "(Setup.pak $sample_packed bytes)"
 size_row "packed CD folder" "$(bytes_of "$packed_cd")" "$(ratio "$(bytes_of "$packed_cd")" "$product_bytes")" \
@@ -219,3 +219,4 @@ for kind in zlib lzma; do
     size_row "NSIS $kind installer" "$installer_bytes" "$(ratio "$installer_bytes" "$product_bytes")" \
         "(makensis $built_s s)"
 done
+echo "(ratio = medium / the product's bytes)"
