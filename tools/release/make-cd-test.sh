@@ -61,7 +61,7 @@ for name in "${packed_names[@]}"; do
 done
 
 # Setup.exe embeds the manifest with a checksum on every FILE line.
-stamped=$(grep -ac '^FILE=[^,]*,[01],[0-9a-f]\{8\}'$'\r''$' "$cd/Setup.exe" || true)
+stamped=$(grep -ao 'FILE=[^,]*,[01],[0-9a-f]\{8\}'$'\r' "$cd/Setup.exe" | wc -l)
 [ "$stamped" -eq 521 ] || fail "Setup.exe carries $stamped stamped FILE lines, 521 expected"
 for program in Setup.exe autorun.exe; do
     [ "$(head -c 2 "$cd/$program")" = MZ ] || fail "$program is not a program"
