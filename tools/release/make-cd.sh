@@ -18,8 +18,8 @@
 #      SIGN_CERT and SIGN_KEY name a PEM certificate and its key), Setup.pak,
 #      the plain files in their directories, autorun.inf;
 #   6. ISO: an ISO 9660 image of the folder with Joliet names.
-# The archive tool comes from HOST_BUILD (default build/host), built there
-# when it is missing. Everything is made beside OUT and renamed into place at
+# The archive tool comes from HOST_BUILD (default build/host), brought up to
+# date there. Everything is made beside OUT and renamed into place at
 # the end: a failed step leaves OUT and ISO as they were. Every time in the
 # folder and the image is SOURCE_DATE_EPOCH (default 1998-10-01 12:00 UTC),
 # so the same inputs give the same bytes.
@@ -99,16 +99,16 @@ quietly() {
 # The work folder sits beside OUT, so that the finished folder is renamed
 # into place rather than copied.
 work=$(mktemp -d "$(dirname "$out")/.$(basename "$out").XXXXXX")
-trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 cd_dir=$work/cd
 
+# The archive tool of these sources: built, or found up to date.
 pak=$host_build/tools/pak/pak
-if [ ! -x "$pak" ]; then
-    echo "make-cd: building the archive tool in $host_build" >&2
-    [ -f "$host_build/CMakeCache.txt" ] ||
-        quietly cmake -S "$repo" -B "$host_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
-    quietly cmake --build "$host_build" --target pak -j "$jobs"
+if [ ! -f "$host_build/CMakeCache.txt" ]; then
+    echo "make-cd: configuring the host build in $host_build" >&2
+    quietly cmake -S "$repo" -B "$host_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
 fi
+quietly cmake --build "$host_build" --target pak -j "$jobs"
 
 # 1, 2: everything Setup would skip or fail on at copy time, before anything
 # is built; then the checksums Setup verifies each copied file against.
