@@ -28,7 +28,7 @@ bool FileStream::Exists()
 
 bool FileStream::AtEnd()
 {
-    return file == nullptr || feof(file) != 0;
+    return file == nullptr || feof(file) != 0 || ferror(file) != 0;
 }
 
 bool FileStream::Open(const char* mode)
@@ -53,7 +53,15 @@ int FileStream::Read(void* buf, int n)
 {
     if (file == nullptr || n <= 0)
         return 0;
-    return static_cast<int>(fread(buf, 1, static_cast<size_t>(n), file));
+    // The error indicator stays set until the file is closed: a read that
+    // failed part way returns the bytes it got, and the next one -1. Without
+    // this look at it a failing disc would read as a file that ends early.
+    if (ferror(file) != 0)
+        return -1;
+    size_t got = fread(buf, 1, static_cast<size_t>(n), file);
+    if (got == 0 && ferror(file) != 0)
+        return -1;
+    return static_cast<int>(got);
 }
 
 int FileStream::Write(const void* buf, int n)

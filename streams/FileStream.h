@@ -6,7 +6,11 @@
 
 // A stream on a disk file through the C library's buffered files, always in
 // binary mode. AtEnd follows the C end-of-file indicator: it turns true only
-// after a read has tried to go past the last byte.
+// after a read has tried to go past the last byte, or after a read error.
+// A read error (the device failed) makes Read return -1, after the bytes read
+// before it, and every later Read too until the stream is closed. Close
+// closes the file in every case, but reports false after an I/O error
+// where the C library does (Windows' does, glibc's only for write errors).
 class FileStream : public Stream {
 public:
     explicit FileStream(const Str& path);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -111,6 +113,62 @@ TEST(FileStream, CloneIsIndependentAndClosed)
     char x;
     EXPECT_EQ(1, c->Read(&x, 1));
     EXPECT_EQ(0, s.Tell());
+}
+
+namespace {
+
+// Files that open but whose reads fail in the system, not in this code:
+// /proc/self/mem has nothing mapped at address 0 and fails every read there
+// with EIO (under Wine too, through the host's root as drive Z:), and glibc
+// opens a directory for reading and fails its reads with EISDIR.
+std::vector<std::string> UnreadableFiles(const TempDir& dir)
+{
+#if defined(_WIN32)
+    (void)dir;
+    return {"Z:\\proc\\self\\mem"};
+#else
+    return {"/proc/self/mem", dir.Path().string()};
+#endif
+}
+
+}  // namespace
+
+TEST(FileStream, ReadErrorsAreMinusOneUntilClosed)
+{
+    TempDir dir;
+    for (const std::string& path : UnreadableFiles(dir)) {
+        FileStream s(Str(path.c_str()));
+        ASSERT_TRUE(s.OpenRead()) << path;
+        char buf[16] = {};
+        EXPECT_EQ(-1, s.Read(buf, 16)) << path;
+        // No end of data either: the error is what a caller gets, every time.
+        EXPECT_EQ(-1, s.Read(buf, 1)) << path;
+        EXPECT_TRUE(s.AtEnd()) << path;
+        // Windows' C library reports the earlier error again at the close;
+        // either way the file is closed.
+        s.Close();
+        EXPECT_FALSE(s.IsOpen()) << path;
+        // A fresh open tries the device again (and here it fails again).
+        ASSERT_TRUE(s.OpenRead()) << path;
+        EXPECT_EQ(-1, s.Read(buf, 16)) << path;
+        s.Close();
+        EXPECT_FALSE(s.IsOpen()) << path;
+    }
+}
+
+TEST(FileStream, ReadErrorEndsALineReaderLoop)
+{
+    // Line readers loop until AtEnd: a read error must end the loop.
+    TempDir dir;
+    FileStream s(Str(UnreadableFiles(dir)[0].c_str()));
+    ASSERT_TRUE(s.OpenRead());
+    Str line;
+    int lines = 0;
+    while (!s.AtEnd() && lines < 10) {
+        s.ReadLine(line);
+        ++lines;
+    }
+    EXPECT_EQ(1, lines);
 }
 
 TEST(FileHelpers, ExistsRenameRemove)

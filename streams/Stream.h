@@ -9,9 +9,13 @@
 // Contract shared by every kind:
 // - Positions, lengths and counts are signed 32-bit. Booleans report success.
 // - Read(buf, n) stores up to n bytes and returns how many it stored. A short
-//   count means the source had no more bytes at that moment (end of data);
-//   -1 means the data are damaged and cannot be read further (only decoding
-//   streams report it). n <= 0 reads nothing and returns 0.
+//   count means the source had no more bytes at that moment (end of data),
+//   or that it failed after those bytes; -1 means the source cannot be read
+//   further: a file whose device failed (an I/O error), or damaged data in a
+//   decoding stream. Once a stream has returned -1 it keeps returning it
+//   until it is closed (a decoding stream also until a seek back), so a
+//   caller that wants to try again closes it and opens it afresh. Filters
+//   pass -1 on from their inner stream. n <= 0 reads nothing and returns 0.
 // - Write(buf, n) returns the count written; a short count is a failure.
 // - Operations on a stream in the wrong state fail cleanly: reading,
 //   writing, seeking or measuring a closed stream returns 0, false or -1,
