@@ -43,26 +43,26 @@ int MemoryStream::Read(void* buf, int n)
     return take;
 }
 
+bool MemoryStream::SeekTo(int64_t p)
+{
+    // A negative position would also read as "closed".
+    if (pos == -1 || p < 0 || p > size)
+        return false;
+    pos = static_cast<int>(p);
+    return true;
+}
+
 bool MemoryStream::Seek(int p)
 {
-    // A negative position would read as "closed": refuse it and stay put.
-    if (pos == -1 || p < 0)
-        return false;
-    pos = p;
-    return p < size;
+    return SeekTo(p);
 }
 
 bool MemoryStream::SeekRelative(int delta)
 {
-    if (pos == -1)
-        return false;
-    return Seek(pos + delta);
+    return SeekTo(static_cast<int64_t>(pos) + delta);
 }
 
 bool MemoryStream::SeekFromEnd(int n)
 {
-    if (pos == -1 || size - n < 0)
-        return false;
-    pos = size - n;
-    return true;
+    return SeekTo(static_cast<int64_t>(size) - n);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <stdint.h>
+
 #include "streams/Stream.h"
 
 // A read-only stream over a block of bytes that it does not own; the block
-// must outlive the stream. Seeks store the new position even when they
-// report failure, and a seek to exactly the end reports false although the
-// stream is then at its end.
+// must outlive the stream. A seek reaches any position from the start to the
+// end of the block, both included; a seek outside the block fails and leaves
+// the position as it was.
 class MemoryStream : public Stream {
 public:
     MemoryStream(const void* data, int size);
@@ -34,4 +36,7 @@ protected:
     const unsigned char* data;
     int size;
     int pos = -1;
+
+private:
+    bool SeekTo(int64_t p);
 };

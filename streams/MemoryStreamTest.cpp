@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <memory>
 
 TEST(MemoryStream, ReadsInShortCountsToTheEnd)
@@ -19,24 +21,43 @@ TEST(MemoryStream, ReadsInShortCountsToTheEnd)
     EXPECT_EQ(0, s.Read(buf, -1));
 }
 
-TEST(MemoryStream, Seeks)
+TEST(MemoryStream, SeeksReachTheStartAndTheEndAndNothingOutside)
 {
-    MemoryStream s("12345", 5);
-    ASSERT_TRUE(s.OpenRead());
-    EXPECT_FALSE(s.Seek(5));
-    EXPECT_EQ(5, s.Tell());
-    EXPECT_TRUE(s.AtEnd());
-    EXPECT_TRUE(s.SeekFromEnd(5));
-    EXPECT_EQ(0, s.Tell());
-    EXPECT_FALSE(s.SeekFromEnd(6));
-    EXPECT_TRUE(s.SeekRelative(2));
-    EXPECT_EQ(2, s.Tell());
-    // A negative target would look like a closed stream: refused, position kept.
-    EXPECT_FALSE(s.Seek(-1));
-    EXPECT_TRUE(s.IsOpen());
-    EXPECT_EQ(2, s.Tell());
-    EXPECT_FALSE(s.SeekRelative(-3));
-    EXPECT_EQ(2, s.Tell());
+    // From position 2 of 5 bytes; a failed seek leaves the position.
+    const struct {
+        const char* what;
+        bool (*seek)(Stream&);
+        bool ok;
+        int at;
+    } cases[] = {
+        {"Seek to the end", [](Stream& s) { return s.Seek(5); }, true, 5},
+        {"Seek to the start", [](Stream& s) { return s.Seek(0); }, true, 0},
+        {"Seek past the end", [](Stream& s) { return s.Seek(6); }, false, 2},
+        {"Seek before the start", [](Stream& s) { return s.Seek(-1); }, false, 2},
+        {"SeekRelative to the end", [](Stream& s) { return s.SeekRelative(3); }, true, 5},
+        {"SeekRelative past the end", [](Stream& s) { return s.SeekRelative(4); }, false, 2},
+        {"SeekRelative before the start", [](Stream& s) { return s.SeekRelative(-3); }, false, 2},
+        {"SeekRelative by the largest step", [](Stream& s) { return s.SeekRelative(INT_MAX); }, false, 2},
+        {"SeekFromEnd 0", [](Stream& s) { return s.SeekFromEnd(0); }, true, 5},
+        {"SeekFromEnd 5", [](Stream& s) { return s.SeekFromEnd(5); }, true, 0},
+        {"SeekFromEnd 6", [](Stream& s) { return s.SeekFromEnd(6); }, false, 2},
+        {"SeekFromEnd -1", [](Stream& s) { return s.SeekFromEnd(-1); }, false, 2},
+        {"SeekFromEnd of the smallest step", [](Stream& s) { return s.SeekFromEnd(INT_MIN); }, false, 2},
+    };
+    for (const auto& c : cases) {
+        MemoryStream s("12345", 5);
+        ASSERT_TRUE(s.OpenRead());
+        ASSERT_TRUE(s.Seek(2));
+        EXPECT_EQ(c.ok, c.seek(s)) << c.what;
+        EXPECT_EQ(c.at, s.Tell()) << c.what;
+        EXPECT_TRUE(s.IsOpen()) << c.what;
+        EXPECT_EQ(c.at == 5, s.AtEnd()) << c.what;
+        char buf[8];
+        EXPECT_EQ(5 - c.at, s.Read(buf, 8)) << c.what;
+    }
+    MemoryStream closed("12345", 5);
+    EXPECT_FALSE(closed.Seek(0));
+    EXPECT_FALSE(closed.SeekFromEnd(0));
 }
 
 TEST(MemoryStream, OpenCloseAndWhatItRefuses)
