@@ -6,10 +6,9 @@
 namespace {
 
 constexpr int WindowMask = Decoder::WindowSize - 1;
-constexpr int MaxMatch = 18;
 // Output room the fast loop needs for one whole group: eight longest
 // matches, plus the 32 bytes that the last one's wide copy may write.
-constexpr int FastRoom = 8 * MaxMatch + 16;
+constexpr int FastRoom = MemberGroupItems * MemberMaxMatch + 16;
 // Input the fast loop needs for one whole group: a flag byte and eight
 // matches, plus the 8 bytes that a literal run's wide copy may read.
 constexpr int FastInput = 24;
@@ -170,8 +169,8 @@ int Decoder::FastGroups(unsigned char* out, int count, int want)
             ip += 2;
             f >>= 1;
             ++k;
-            int distance = static_cast<int>(lo | (hi & 0x0F) << 8) + 1;
-            int length = static_cast<int>(hi >> 4) + 3;
+            int distance = MatchDistance(lo, hi);
+            int length = MatchLength(hi);
             ptrdiff_t done = op - out;
             if (distance <= done) {
                 CopyNear(op, op - distance, distance, length);
@@ -219,12 +218,12 @@ int Decoder::CopyMatch(unsigned char* out, int count, int want)
 
 bool Decoder::StartMatch(int lo, int hi)
 {
-    int distance = (lo | (hi & 0x0F) << 8) + 1;
+    int distance = MatchDistance(static_cast<unsigned>(lo), static_cast<unsigned>(hi));
     // Before the start of the data there is nothing to copy.
     if (distance > produced)
         return false;
     copyFrom = produced - distance;
-    copyEnd = copyFrom + (hi >> 4) + 3;
+    copyEnd = copyFrom + MatchLength(static_cast<unsigned>(hi));
     state = StateInMatch;
     return true;
 }

@@ -2,18 +2,12 @@
 
 #include <stdint.h>
 
+#include "streams/MemberFormat.h"
 #include "streams/Stream.h"
 
-// Decodes the package archive's compressed member format, resumably: a call
-// may stop in the middle of a group or a match and the next call goes on.
-//
-// The format: the decoded length as 4 bytes, unsigned little-endian, then
-// groups until the input ends. A group is a flag byte and up to eight items,
-// one per flag bit from bit 0 up: a 1 bit is a literal byte; a 0 bit is a
-// match of two bytes lo, hi with distance (lo | (hi & 0x0F) << 8) + 1 (1 to
-// 4,096) and length (hi >> 4) + 3 (3 to 18), copying bytes output that many
-// positions earlier (the copy may overlap its own output). There is no end
-// marker; the last group may stop before its eighth item.
+// Decodes the package archive's compressed member format
+// (streams/MemberFormat.h), resumably: a call may stop in the middle of a
+// group or a match and the next call goes on.
 //
 // The length field is read by the owner, which positions the source just
 // after it. Damaged data are detected, never decoded into garbage: a match
@@ -22,7 +16,7 @@
 class Decoder {
 public:
     static constexpr int InputBlock = 256;
-    static constexpr int WindowSize = 4096;
+    static constexpr int WindowSize = MemberWindowSize;
 
     // source is not owned and must be positioned after the length field.
     Decoder(Stream& source, int total);

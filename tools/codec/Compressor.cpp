@@ -39,9 +39,7 @@ public:
     void Copy(int distance, int length)
     {
         Flag(0);
-        int d = distance - 1;
-        at[0] = static_cast<unsigned char>(d & 0xFF);
-        at[1] = static_cast<unsigned char>(d >> 8 | (length - codec::MinMatch) << 4);
+        StoreMatch(at, distance, length);
         at += 2;
     }
     unsigned char* End() const { return at; }
@@ -54,7 +52,7 @@ private:
             *flag = 0;
         }
         *flag = static_cast<unsigned char>(*flag | bit << items);
-        items = (items + 1) & 7;
+        items = (items + 1) % MemberGroupItems;
     }
 
     unsigned char* at;
@@ -205,10 +203,9 @@ std::vector<unsigned char> Compress(const unsigned char* data, size_t size, cons
         unsigned hardware = std::thread::hardware_concurrency();
         threads = hardware > 0 ? static_cast<int>(hardware) : 1;
     }
-    out.resize(4 + size + size / 8 + 1);
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<unsigned char>(size >> (8 * i));
-    Emitter emitter(out.data() + 4);
+    out.resize(MemberLengthFieldSize + size + size / MemberGroupItems + 1);
+    StoreU32(out.data(), static_cast<uint32_t>(size));
+    Emitter emitter(out.data() + MemberLengthFieldSize);
     std::vector<Match> matches;
     std::vector<uint8_t> choice;
     size_t start = 0;

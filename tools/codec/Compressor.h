@@ -5,7 +5,7 @@
 #include <vector>
 
 // The encoder of the package archive's member format (the format is
-// described in streams/Decoder.h). Setup contains only the decoder.
+// described in streams/MemberFormat.h). Setup contains only the decoder.
 
 // How items are chosen. Optimal gives the smallest output; the other two are
 // kept for comparison.

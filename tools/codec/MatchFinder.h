@@ -3,11 +3,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "streams/MemberFormat.h"
+
 namespace codec {
 
-constexpr int MinMatch = 3;
-constexpr int MaxMatch = 18;
-constexpr int Window = 4096;
+constexpr int MinMatch = MemberMinMatch;
+constexpr int MaxMatch = MemberMaxMatch;
+constexpr int Window = MemberWindowSize;
 
 // The longest earlier copy of the bytes at one position; length 0 when none
 // of at least MinMatch bytes exists.
