@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "streams/BufferedStream.h"
@@ -108,9 +109,9 @@ size_t DecoderDecode(const Bytes& packed, unsigned char* block)
     return done;
 }
 
-size_t StreamDecode(Stream& inner, unsigned char* block)
+size_t StreamDecode(std::unique_ptr<Stream> inner, unsigned char* block)
 {
-    DecompressStream s(inner);
+    DecompressStream s(std::move(inner));
     s.OpenRead();
     size_t done = 0;
     int got;
@@ -121,15 +122,14 @@ size_t StreamDecode(Stream& inner, unsigned char* block)
 
 size_t DecompressStreamDecode(const Bytes& packed, unsigned char* block)
 {
-    MemoryStream source(packed.data(), static_cast<int>(packed.size()));
-    return StreamDecode(source, block);
+    return StreamDecode(std::make_unique<MemoryStream>(packed.data(), static_cast<int>(packed.size())), block);
 }
 
 size_t BufferedChainDecode(const Bytes& packed, unsigned char* block)
 {
-    MemoryStream source(packed.data(), static_cast<int>(packed.size()));
-    BufferedStream buffered(source, ReadBlock);
-    return StreamDecode(buffered, block);
+    return StreamDecode(std::make_unique<BufferedStream>(
+                            std::make_unique<MemoryStream>(packed.data(), static_cast<int>(packed.size())), ReadBlock),
+                        block);
 }
 
 size_t ZlibDecode(const Item& it, unsigned char* out)
@@ -200,8 +200,7 @@ bool Verify(const Item& it)
             return false;
         }
     }
-    MemoryStream source(it.packed.data(), static_cast<int>(it.packed.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(it.packed.data(), static_cast<int>(it.packed.size())));
     s.OpenRead();
     Bytes back;
     int got;

@@ -6,21 +6,23 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
+
 #include "core/DynArray.h"
 #include "manifest/InstallPlan.h"
 #include "streams/BufferedStream.h"
 #include "streams/DecompressStream.h"
+#include "streams/MemberFormat.h"
 #include "streams/MemoryStream.h"
 #include "streams/PackFormat.h"
 #include "streams/PackReader.h"
-#include "streams/ScrambleStream.h"
+#include "streams/PackedMember.h"
 #if KIT_FUZZ_COMPRESSOR
 #include "tools/codec/Compressor.h"
 #endif
 
 namespace {
 
-constexpr int LengthField = 4;
 constexpr int GuardBytes = 32;
 // Every read is bounded by the bytes the input can produce, never by the
 // length field: a member claiming 2 GiB costs no more than its input.
@@ -247,13 +249,12 @@ std::string CheckRoundTrip(const std::vector<unsigned char>& decoded)
     std::vector<unsigned char> packed = Compress(decoded.data(), decoded.size(), options);
     size_t n = decoded.size();
     // Never worse than all literals.
-    if (packed.size() > LengthField + n + (n + 7) / 8)
+    if (packed.size() > MemberLengthFieldSize + n + (n + 7) / 8)
         return Fail("%zu bytes compressed to %zu", n, packed.size());
     ModelDecoding model = ModelDecode(packed.data(), packed.size());
     if (!model.whole || model.bytes != decoded)
         return Fail("the compressed form of %zu bytes does not decode back to them", n);
-    MemoryStream memory(packed.data(), static_cast<int>(packed.size()));
-    DecompressStream stream(memory);
+    DecompressStream stream(std::make_unique<MemoryStream>(packed.data(), static_cast<int>(packed.size())));
     if (!stream.OpenRead())
         return "the compressed form does not open";
     std::vector<unsigned char> block(n + 1);
@@ -287,15 +288,19 @@ std::string VisibleName(const std::string& raw)
     return raw.substr(0, n == std::string::npos ? raw.size() : n);
 }
 
-// The copy's chain over the member: unscrambling, a small buffer, decoding.
-std::string ReadThroughChain(PackReader& member, uint32_t storedSize, Draw& draw)
+// The copy's chain over the member, with a small buffer.
+std::string ReadThroughChain(Stream& archive, const Str& name, uint32_t storedSize, Draw& draw)
 {
-    ScrambleStream clear(member);
-    BufferedStream buffered(clear, 1 + draw.Below(64));
-    DecompressStream decoded(buffered);
+    std::unique_ptr<Stream> chain =
+        PackedMemberStream(std::unique_ptr<Stream>(archive.Clone()), name, 1 + draw.Below(64));
+    Stream& decoded = *chain;
     bool opened = decoded.OpenRead();
-    if (opened && storedSize < LengthField)
+    if (opened && storedSize < MemberLengthFieldSize)
         return Fail("a member of %u bytes opened for decoding", storedSize);
+    int length = PackedMemberLength(std::unique_ptr<Stream>(archive.Clone()), name);
+    if (length != (opened ? decoded.Length() : -1))
+        return Fail("the member's length reads as %d, the chain %s with length %d", length,
+                    opened ? "opened" : "did not open", opened ? decoded.Length() : -1);
     if (!opened)
         return "";
     std::vector<unsigned char> block;
@@ -326,7 +331,7 @@ std::string ReadThroughChain(PackReader& member, uint32_t storedSize, Draw& draw
 std::string CheckMember(Stream& archive, const unsigned char* data, const ModelEntry& entry, const Str& name,
                         Draw& draw)
 {
-    PackReader member(archive, name);
+    PackReader member(std::unique_ptr<Stream>(archive.Clone()), name);
     if (!member.OpenRead())
         return Fail("member \"%s\" at %u, %u bytes, does not open", name.CStr(), entry.offset, entry.size);
     int size = static_cast<int>(entry.size);
@@ -380,7 +385,7 @@ std::string CheckMember(Stream& archive, const unsigned char* data, const ModelE
     }
     if (!member.Close())
         return "closing a member failed";
-    std::string chain = ReadThroughChain(member, entry.size, draw);
+    std::string chain = ReadThroughChain(archive, name, entry.size, draw);
     if (!chain.empty())
         return chain;
     if (!member.OpenRead() || member.Length() != size)
@@ -436,7 +441,7 @@ std::string CheckArchive(const unsigned char* data, size_t size, Draw& draw)
         Str name(names[i].c_str());
         int found = model.valid ? ModelFind(model, names[i]) : -1;
         if (found < 0) {
-            PackReader member(archive, name);
+            PackReader member(std::unique_ptr<Stream>(archive.Clone()), name);
             if (member.OpenRead())
                 return Fail("member \"%s\" opened, but the directory has no such member inside the archive",
                             name.CStr());
@@ -517,10 +522,10 @@ std::string DirectoryPart(const std::string& path)
 ModelDecoding ModelDecode(const unsigned char* data, size_t size)
 {
     ModelDecoding model;
-    if (size < static_cast<size_t>(LengthField))
+    if (size < static_cast<size_t>(MemberLengthFieldSize))
         return model;
     uint64_t total = LoadU32(data);
-    size_t pos = LengthField;
+    size_t pos = MemberLengthFieldSize;
     unsigned flags = 0;
     std::vector<unsigned char>& out = model.bytes;
     while (out.size() < total) {
@@ -631,10 +636,9 @@ std::string CheckDecoder(const unsigned char* data, size_t size)
 {
     if (size > MaxInput)
         return "";
-    MemoryStream memory(data, static_cast<int>(size));
-    DecompressStream stream(memory);
-    uint32_t claimed = size >= static_cast<size_t>(LengthField) ? LoadU32(data) : 0;
-    bool openable = size >= static_cast<size_t>(LengthField) && claimed <= static_cast<uint32_t>(INT_MAX);
+    DecompressStream stream(std::make_unique<MemoryStream>(data, static_cast<int>(size)));
+    uint32_t claimed = size >= static_cast<size_t>(MemberLengthFieldSize) ? LoadU32(data) : 0;
+    bool openable = size >= static_cast<size_t>(MemberLengthFieldSize) && claimed <= static_cast<uint32_t>(INT_MAX);
     if (stream.OpenRead() != openable)
         return Fail("OpenRead of %zu bytes claiming %u returned %d", size, claimed, !openable);
     if (!openable) {
@@ -767,7 +771,7 @@ std::string CheckReadLine(const unsigned char* data, size_t size)
     bool hasNul = memchr(data, 0, size) != nullptr;
     Draw draw(data, size);
     MemoryStream memory(data, static_cast<int>(size));
-    BufferedStream buffered(memory, 1 + draw.Below(16));
+    BufferedStream buffered(std::make_unique<MemoryStream>(data, static_cast<int>(size)), 1 + draw.Below(16));
     Stream* streams[2] = {&memory, &buffered};
     const char* names[2] = {"memory", "buffered"};
     for (int k = 0; k < 2; ++k) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,7 @@ TEST(ModelPack, ReadsHeadersAndTrailers)
 
 TEST(ArchiveReaderFindings, EmptyDirectoryAtTheEndOfAMemoryBlockIsListed)
 {
-    // A memory block reports a seek to exactly its end as failed.
+    // The directory of an empty archive stands at the very end of the block.
     const std::string archives[] = {Header(0, 12), "MZ" + std::string(40, '\0')};
     for (const std::string& archive : archives) {
         MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
@@ -278,8 +279,7 @@ TEST(ArchiveReaderFindings, EmptyDirectoryAtTheEndOfAMemoryBlockIsListed)
 TEST(ArchiveReaderFindings, EmptyMemberAtTheEndOfAMemoryBlockOpens)
 {
     std::string archive = Header(1, 12) + Entry("E", 40, 0);
-    MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
-    PackReader member(memory, Str("E"));
+    PackReader member(std::make_unique<MemoryStream>(archive.data(), static_cast<int>(archive.size())), Str("E"));
     ASSERT_TRUE(member.OpenRead());
     char byte = 0;
     EXPECT_EQ(member.Length(), 0);
@@ -307,8 +307,7 @@ TEST(ArchiveReaderFindings, ReadsKeepToTheMemberAfterAnySeek)
         {"Seek", 9, ""},
     };
     for (const Case& c : cases) {
-        MemoryStream memory(archive.data(), static_cast<int>(archive.size()));
-        PackReader member(memory, Str("M"));
+        PackReader member(std::make_unique<MemoryStream>(archive.data(), static_cast<int>(archive.size())), Str("M"));
         ASSERT_TRUE(member.OpenRead());
         if (std::string(c.seek) == "Seek")
             member.Seek(c.to);

@@ -4,11 +4,8 @@
 
 #include "setup/MessageBox.h"
 #include "setup/resources/Resource.h"
-#include "streams/BufferedStream.h"
-#include "streams/DecompressStream.h"
 #include "streams/FileStream.h"
-#include "streams/PackReader.h"
-#include "streams/ScrambleStream.h"
+#include "streams/PackedMember.h"
 #include "win/Text.h"
 
 namespace {
@@ -107,14 +104,8 @@ bool CopyProgressDialog::CopyFile(const Str& srcDir, const Str& srcName, const S
         Show();
         return false;
     }
-    // From the archive outwards; each filter keeps its own clone of the
-    // stream below it.
-    FileStream archive(archivePath);
-    PackReader member(archive, srcName);
-    ScrambleStream clear(member);
-    BufferedStream buffered(clear, CopyBlockSize);
-    DecompressStream decoded(buffered);
-    return CopyStream(srcPath, decoded, dstPath, destination);
+    std::unique_ptr<Stream> decoded = PackedMemberStream(archivePath, srcName);
+    return CopyStream(srcPath, *decoded, dstPath, destination);
 }
 
 void CopyProgressDialog::Refresh()

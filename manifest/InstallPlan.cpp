@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <memory>
+
 #include "core/Checksum.h"
 #include "manifest/HostPath.h"
 #include "streams/FileStream.h"
@@ -62,8 +64,7 @@ int PlainFileSize(const Str& setupDir, const Str& path)
 
 int PackedFileSize(const Str& setupDir, const Str& path)
 {
-    FileStream archive(HostPath(setupDir + "\\" + "Setup.pak"));
-    PackReader member(archive, path);
+    PackReader member(std::make_unique<FileStream>(HostPath(setupDir + "\\" + "Setup.pak")), path);
     if (!member.OpenRead())
         return 0;
     int size = MeasuredLength(member);

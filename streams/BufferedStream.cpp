@@ -2,10 +2,10 @@
 
 #include <string.h>
 
-BufferedStream::BufferedStream(Stream& source, int bufferSize) : BufferedStream(source.Clone(), bufferSize) {}
+#include <utility>
 
-BufferedStream::BufferedStream(Stream* ownedInner, int bufferSize)
-    : inner(ownedInner), bufferSize(bufferSize > 0 ? bufferSize : 1)
+BufferedStream::BufferedStream(std::unique_ptr<Stream> source, int bufferSize)
+    : inner(std::move(source)), bufferSize(bufferSize > 0 ? bufferSize : 1)
 {
 }
 
@@ -13,13 +13,11 @@ BufferedStream::~BufferedStream()
 {
     if (pos != -1)
         inner->Close();
-    delete inner;
-    delete[] buffer;
 }
 
 Stream* BufferedStream::Clone() const
 {
-    return new BufferedStream(inner->Clone(), bufferSize);
+    return new BufferedStream(std::unique_ptr<Stream>(inner->Clone()), bufferSize);
 }
 
 bool BufferedStream::AtEnd()
@@ -63,8 +61,8 @@ bool BufferedStream::Close()
 int BufferedStream::Fill()
 {
     if (buffer == nullptr)
-        buffer = new unsigned char[bufferSize];
-    int got = inner->Read(buffer, bufferSize);
+        buffer.reset(new unsigned char[bufferSize]);
+    int got = inner->Read(buffer.get(), bufferSize);
     // A failing inner stream leaves nothing usable in the buffer.
     valid = got > 0 ? got : 0;
     index = 0;
@@ -90,12 +88,12 @@ int BufferedStream::Read(void* buf, int n)
     }
     int avail = valid - index;
     if (n <= avail) {
-        memcpy(out, buffer + index, static_cast<size_t>(n));
+        memcpy(out, buffer.get() + index, static_cast<size_t>(n));
         index += n;
         pos += n;
         return n;
     }
-    memcpy(out, buffer + index, static_cast<size_t>(avail));
+    memcpy(out, buffer.get() + index, static_cast<size_t>(avail));
     pos += avail;
     int rest = n - avail;
     if (rest >= bufferSize) {
@@ -111,7 +109,7 @@ int BufferedStream::Read(void* buf, int n)
         return avail > 0 ? avail : -1;
     }
     int take = valid < rest ? valid : rest;
-    memcpy(out + avail, buffer, static_cast<size_t>(take));
+    memcpy(out + avail, buffer.get(), static_cast<size_t>(take));
     index = take;
     pos += take;
     return avail + take;

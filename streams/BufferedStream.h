@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "streams/Stream.h"
 
 // Reads its inner stream in blocks of bufferSize bytes and hands the bytes
@@ -9,13 +11,17 @@
 //
 // Writes go to the inner stream's own position, which is ahead of the
 // reader's after buffered reads: do not mix reads and writes on one stream.
+//
+// The stream owns the inner stream it is constructed on (given closed) and
+// opens and closes it with itself.
 class BufferedStream : public Stream {
 public:
-    BufferedStream(Stream& source, int bufferSize);
+    BufferedStream(std::unique_ptr<Stream> source, int bufferSize);
     ~BufferedStream() override;
     BufferedStream(const BufferedStream&) = delete;
     BufferedStream& operator=(const BufferedStream&) = delete;
 
+    // A closed BufferedStream of the same size on a clone of the inner stream.
     Stream* Clone() const override;
     bool Exists() override { return inner->Exists(); }
     bool AtEnd() override;
@@ -34,13 +40,12 @@ public:
     bool SeekFromEnd(int n) override;
 
 private:
-    BufferedStream(Stream* ownedInner, int bufferSize);
     bool Opened(bool ok);
     int Fill();
 
-    Stream* inner;
+    std::unique_ptr<Stream> inner;
     int pos = -1;
-    unsigned char* buffer = nullptr;
+    std::unique_ptr<unsigned char[]> buffer;
     int bufferSize;
     int valid = 0;
     int index = -1;

@@ -40,8 +40,7 @@ TEST(BufferedStream, SmallReadsAreServedFromBlocks)
 {
     std::string data = Bytes(40);
     int reads = 0;
-    CountingStream source(data.data(), 40, &reads);
-    BufferedStream s(source, 16);
+    BufferedStream s(std::make_unique<CountingStream>(data.data(), 40, &reads), 16);
     ASSERT_TRUE(s.OpenRead());
     std::string out;
     char buf[5];
@@ -61,8 +60,7 @@ TEST(BufferedStream, LargeReadsBypassTheBuffer)
 {
     std::string data = Bytes(40);
     int reads = 0;
-    CountingStream source(data.data(), 40, &reads);
-    BufferedStream s(source, 16);
+    BufferedStream s(std::make_unique<CountingStream>(data.data(), 40, &reads), 16);
     ASSERT_TRUE(s.OpenRead());
     char buf[40];
     EXPECT_EQ(20, s.Read(buf, 20));
@@ -74,8 +72,7 @@ TEST(BufferedStream, ReadCrossingTheBufferRefillsOnce)
 {
     std::string data = Bytes(40);
     int reads = 0;
-    CountingStream source(data.data(), 40, &reads);
-    BufferedStream s(source, 16);
+    BufferedStream s(std::make_unique<CountingStream>(data.data(), 40, &reads), 16);
     ASSERT_TRUE(s.OpenRead());
     char buf[40];
     ASSERT_EQ(10, s.Read(buf, 10));
@@ -90,8 +87,7 @@ TEST(BufferedStream, ReadCrossingTheBufferRefillsOnce)
 TEST(BufferedStream, SeeksDropTheBuffer)
 {
     std::string data = Bytes(40);
-    MemoryStream source(data.data(), 40);
-    BufferedStream s(source, 16);
+    BufferedStream s(std::make_unique<MemoryStream>(data.data(), 40), 16);
     ASSERT_TRUE(s.OpenRead());
     char buf[4];
     ASSERT_EQ(4, s.Read(buf, 4));
@@ -111,8 +107,7 @@ TEST(BufferedStream, SeeksDropTheBuffer)
 TEST(BufferedStream, OpenCloseStates)
 {
     std::string data = Bytes(8);
-    MemoryStream source(data.data(), 8);
-    BufferedStream s(source, 4);
+    BufferedStream s(std::make_unique<MemoryStream>(data.data(), 8), 4);
     char c;
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(0, s.Read(&c, 1));
@@ -132,8 +127,7 @@ TEST(BufferedStream, OpenCloseStates)
 TEST(BufferedStream, WritesPassThrough)
 {
     TempDir dir;
-    FileStream file(Str(dir.File("w.bin").c_str()));
-    BufferedStream s(file, 16);
+    BufferedStream s(std::make_unique<FileStream>(Str(dir.File("w.bin").c_str())), 16);
     ASSERT_TRUE(s.OpenWrite());
     EXPECT_EQ(3, s.Write("abc", 3));
     EXPECT_EQ(3, s.Tell());

@@ -1,28 +1,34 @@
 #include "streams/DecompressStream.h"
 
-#include <limits.h>
+#include <utility>
+
+#include "streams/MemberFormat.h"
 
 namespace {
 
-constexpr int LengthFieldSize = 4;
 // Bytes decoded per step while seeking forward.
 constexpr int SkipBlock = 8192;
 
 }  // namespace
 
-DecompressStream::DecompressStream(Stream& source) : DecompressStream(source.Clone()) {}
-
-DecompressStream::DecompressStream(Stream* ownedInner) : inner(ownedInner) {}
+DecompressStream::DecompressStream(std::unique_ptr<Stream> source) : inner(std::move(source)) {}
 
 DecompressStream::~DecompressStream()
 {
     Close();
-    delete inner;
 }
 
 Stream* DecompressStream::Clone() const
 {
-    return new DecompressStream(inner->Clone());
+    return new DecompressStream(std::unique_ptr<Stream>(inner->Clone()));
+}
+
+int DecompressStream::ReadLength(Stream& source)
+{
+    unsigned char field[MemberLengthFieldSize];
+    if (source.Read(field, MemberLengthFieldSize) != MemberLengthFieldSize)
+        return -1;
+    return DecodeMemberLength(field);
 }
 
 bool DecompressStream::AtEnd()
@@ -34,17 +40,12 @@ bool DecompressStream::OpenRead()
 {
     if (decoder != nullptr || !inner->OpenRead())
         return false;
-    unsigned char raw[LengthFieldSize];
-    if (inner->Read(raw, LengthFieldSize) != LengthFieldSize) {
+    int total = ReadLength(*inner);
+    if (total < 0) {
         inner->Close();
         return false;
     }
-    uint32_t total = raw[0] | raw[1] << 8 | raw[2] << 16 | static_cast<uint32_t>(raw[3]) << 24;
-    if (total > static_cast<uint32_t>(INT_MAX)) {
-        inner->Close();
-        return false;
-    }
-    decoder = new Decoder(*inner, static_cast<int>(total));
+    decoder = std::make_unique<Decoder>(*inner, total);
     return true;
 }
 
@@ -52,8 +53,7 @@ bool DecompressStream::Close()
 {
     if (decoder == nullptr)
         return true;
-    delete decoder;
-    decoder = nullptr;
+    decoder.reset();
     inner->Close();
     return true;
 }
@@ -105,12 +105,10 @@ bool DecompressStream::SeekTo(int64_t target)
     return !decoder->Damaged();
 }
 
-// Puts the inner stream back just after the length field. Some streams
-// report a seek to exactly their end as a failure although they got there,
-// so the position decides.
+// Puts the inner stream back just after the length field.
 bool DecompressStream::Rewind()
 {
-    if (!inner->Seek(LengthFieldSize) && inner->Tell() != LengthFieldSize)
+    if (!inner->Seek(MemberLengthFieldSize))
         return false;
     decoder->Restart();
     return true;

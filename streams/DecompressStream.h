@@ -1,11 +1,14 @@
 #pragma once
 
+#include <memory>
+
 #include "streams/Decoder.h"
 #include "streams/Stream.h"
 
-// Reads the decoded bytes of a compressed member (streams/Decoder.h) from the
-// stream it was constructed on, which holds the compressed bytes. Read-only:
-// the writing operations fail.
+// Reads the decoded bytes of a compressed member (streams/MemberFormat.h)
+// from its inner stream, which holds the compressed bytes. The stream owns
+// the inner stream it is constructed on (given closed) and opens and closes
+// it with itself. Read-only: the writing operations fail.
 //
 // Read returns -1 once the data prove damaged, after the bytes decoded before
 // the damage have been returned; it keeps returning -1 until a seek back
@@ -14,11 +17,12 @@
 // would pass the end or damaged data.
 class DecompressStream : public Stream {
 public:
-    explicit DecompressStream(Stream& source);
+    explicit DecompressStream(std::unique_ptr<Stream> source);
     ~DecompressStream() override;
     DecompressStream(const DecompressStream&) = delete;
     DecompressStream& operator=(const DecompressStream&) = delete;
 
+    // A closed DecompressStream on a clone of the inner stream.
     Stream* Clone() const override;
     // True after the whole data were read without damage; true when closed.
     bool AtEnd() override;
@@ -42,11 +46,15 @@ public:
     bool Seek(int p) override;
     bool SeekFromEnd(int n) override;
 
+    // Reads a length field from source at its position: the decoded length,
+    // or -1 when source ends within the field or the length is more than a
+    // stream position can hold.
+    static int ReadLength(Stream& source);
+
 private:
-    explicit DecompressStream(Stream* ownedInner);
     bool SeekTo(int64_t target);
     bool Rewind();
 
-    Decoder* decoder = nullptr;
-    Stream* inner;
+    std::unique_ptr<Stream> inner;
+    std::unique_ptr<Decoder> decoder;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,8 +123,7 @@ std::string ReadAll(Stream& s, int chunk, int* last = nullptr)
 TEST(DecompressStream, EmptyMemberOpensAtItsEnd)
 {
     std::vector<unsigned char> m = Packer().Member();
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     ASSERT_TRUE(s.OpenRead());
     EXPECT_EQ(0, s.Length());
     EXPECT_TRUE(s.AtEnd());
@@ -153,8 +153,7 @@ TEST(DecompressStream, DecodesEachKindOfItem)
         {"second group", Packer().Literals("abcdefgh").Literal('i').Match(9, 4).Member(), "abcdefghiabcd"},
     };
     for (const Case& c : cases) {
-        MemoryStream source(c.member.data(), static_cast<int>(c.member.size()));
-        DecompressStream s(source);
+        DecompressStream s(std::make_unique<MemoryStream>(c.member.data(), static_cast<int>(c.member.size())));
         ASSERT_TRUE(s.OpenRead()) << c.name;
         EXPECT_EQ(static_cast<int>(c.expected.size()), s.Length()) << c.name;
         int last = 1;
@@ -170,8 +169,7 @@ TEST(DecompressStream, ReadsInAnyCallSizeGiveTheSameBytes)
     std::vector<unsigned char> m = p.Member();
     ASSERT_EQ(10000u, p.plain.size());
     for (int chunk : {1, 7, 4096, 10000, 65536}) {
-        MemoryStream source(m.data(), static_cast<int>(m.size()));
-        DecompressStream s(source);
+        DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
         ASSERT_TRUE(s.OpenRead());
         EXPECT_EQ(p.plain, ReadAll(s, chunk)) << "calls of " << chunk;
         EXPECT_EQ(static_cast<int>(p.plain.size()), s.Tell());
@@ -182,8 +180,7 @@ TEST(DecompressStream, CallEndingInsideAMatchIsContinued)
 {
     Packer p = Packer().Literals("xyz").Match(3, 18).Literal('!');
     std::vector<unsigned char> m = p.Member();
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     ASSERT_TRUE(s.OpenRead());
     char buf[32];
     ASSERT_EQ(10, s.Read(buf, 10));
@@ -197,9 +194,8 @@ TEST(DecompressStream, LargeMembersThroughABufferMatchTheirItems)
     // blocks cut inside groups.
     Packer p = Mixed(300000, 2);
     std::vector<unsigned char> m = p.Member();
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    BufferedStream buffered(source, 65536);
-    DecompressStream s(buffered);
+    DecompressStream s(
+        std::make_unique<BufferedStream>(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())), 65536));
     ASSERT_TRUE(s.OpenRead());
     int last = 1;
     EXPECT_TRUE(ReadAll(s, 65536, &last) == p.plain);
@@ -212,8 +208,7 @@ TEST(DecompressStream, SeeksDecodeForwardAndRestartBackward)
 {
     Packer p = Mixed(20000, 3);
     std::vector<unsigned char> m = p.Member();
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     ASSERT_TRUE(s.OpenRead());
     char buf[100];
     ASSERT_EQ(100, s.Read(buf, 100));
@@ -267,8 +262,7 @@ TEST(DecompressStream, DamagedDataGiveTheGoodBytesThenMinusOne)
     };
     for (const Case& c : cases) {
         for (int chunk : {1, 4, 65536}) {
-            MemoryStream source(c.member.data(), static_cast<int>(c.member.size()));
-            DecompressStream s(source);
+            DecompressStream s(std::make_unique<MemoryStream>(c.member.data(), static_cast<int>(c.member.size())));
             ASSERT_TRUE(s.OpenRead()) << c.name;
             int last = 0;
             EXPECT_EQ(c.good, ReadAll(s, chunk, &last)) << c.name << ", calls of " << chunk;
@@ -279,8 +273,7 @@ TEST(DecompressStream, DamagedDataGiveTheGoodBytesThenMinusOne)
         }
     }
     // The good half of a long truncated member comes out first.
-    MemoryStream source(truncatedBig.data(), static_cast<int>(truncatedBig.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(truncatedBig.data(), static_cast<int>(truncatedBig.size())));
     ASSERT_TRUE(s.OpenRead());
     int last = 0;
     std::string got = ReadAll(s, 65536, &last);
@@ -294,8 +287,7 @@ TEST(DecompressStream, SeeksOverDamagedDataFail)
     Packer p = Mixed(20000, 5);
     std::vector<unsigned char> m = p.Member();
     m.resize(m.size() / 2);
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     ASSERT_TRUE(s.OpenRead());
     EXPECT_FALSE(s.Seek(20001)) << "past the length";
     EXPECT_EQ(0, s.Tell());
@@ -308,8 +300,7 @@ TEST(DecompressStream, SeeksOverDamagedDataFail)
     EXPECT_EQ(p.plain.substr(100, 10), std::string(buf, 10));
 
     std::vector<unsigned char> trailing = Packer().Literals("abc").Raw(0x01).Raw('d').Member(3);
-    MemoryStream source2(trailing.data(), static_cast<int>(trailing.size()));
-    DecompressStream t(source2);
+    DecompressStream t(std::make_unique<MemoryStream>(trailing.data(), static_cast<int>(trailing.size())));
     ASSERT_TRUE(t.OpenRead());
     EXPECT_FALSE(t.Seek(3)) << "the end of data with bytes left over";
 }
@@ -318,8 +309,7 @@ TEST(DecompressStream, WrongStateFailsCleanly)
 {
     Packer p = Packer().Literals("hello");
     std::vector<unsigned char> m = p.Member();
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     char buf[8];
     EXPECT_FALSE(s.IsOpen());
     EXPECT_EQ(0, s.Read(buf, 8));
@@ -358,8 +348,8 @@ TEST(DecompressStream, UnusableLengthFieldsDoNotOpen)
         {0x00, 0x00, 0x00, 0x80, 0xFF, 'a'},  // beyond a stream position
     };
     for (const std::vector<unsigned char>& m : cases) {
-        MemoryStream source(m.empty() ? reinterpret_cast<const unsigned char*>("") : m.data(), static_cast<int>(m.size()));
-        DecompressStream s(source);
+        const unsigned char* bytes = m.empty() ? reinterpret_cast<const unsigned char*>("") : m.data();
+        DecompressStream s(std::make_unique<MemoryStream>(bytes, static_cast<int>(m.size())));
         EXPECT_FALSE(s.OpenRead()) << m.size() << " bytes";
         EXPECT_FALSE(s.IsOpen());
         EXPECT_FALSE(s.Exists());
@@ -374,8 +364,7 @@ std::string ReadGuarded(const std::vector<unsigned char>& m, int chunk, int& las
 {
     constexpr int Guard = 64;
     std::vector<unsigned char> out(static_cast<size_t>(chunk) + Guard);
-    MemoryStream source(m.data(), static_cast<int>(m.size()));
-    DecompressStream s(source);
+    DecompressStream s(std::make_unique<MemoryStream>(m.data(), static_cast<int>(m.size())));
     std::string all;
     last = -2;
     if (!s.OpenRead())

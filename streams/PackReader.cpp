@@ -3,6 +3,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <utility>
+
 namespace {
 
 // Owns the temporary clone that an open scans the directory with; it never
@@ -14,41 +16,29 @@ public:
     {
         if (s->IsOpen())
             s->Close();
-        delete s;
     }
     ScanStream(const ScanStream&) = delete;
     ScanStream& operator=(const ScanStream&) = delete;
-    Stream* operator->() { return s; }
+    Stream* operator->() { return s.get(); }
     Stream& operator*() { return *s; }
 
 private:
-    Stream* s;
+    std::unique_ptr<Stream> s;
 };
-
-// Some streams report a seek to exactly their end as a failure although they
-// got there, and the directory of an empty archive stands at the end.
-bool SeekTo(Stream& s, uint32_t offset)
-{
-    int pos = static_cast<int>(offset);
-    return s.Seek(pos) || s.Tell() == pos;
-}
 
 }  // namespace
 
-PackReader::PackReader(Stream& archive, const Str& name) : PackReader(archive.Clone(), name) {}
-
-PackReader::PackReader(Stream* ownedArchive, const Str& name) : archive(ownedArchive), name(name) {}
+PackReader::PackReader(std::unique_ptr<Stream> archive, const Str& name) : archive(std::move(archive)), name(name) {}
 
 PackReader::~PackReader()
 {
     if (current != nullptr)
         Close();
-    delete archive;
 }
 
 Stream* PackReader::Clone() const
 {
-    return new PackReader(archive->Clone(), name);
+    return new PackReader(std::unique_ptr<Stream>(archive->Clone()), name);
 }
 
 bool PackReader::ReadHeader(Stream& s, PackHeader& header)
@@ -92,7 +82,7 @@ bool PackReader::ListMembers(Stream& archive, DynArray<PackEntry>& entries, DynA
     PackHeader header;
     if (!scan->OpenRead() || !ReadHeader(*scan, header))
         return false;
-    if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !SeekTo(*scan, header.dirOffset))
+    if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !scan->Seek(static_cast<int>(header.dirOffset)))
         return false;
     int length = scan->Length();
     unsigned char raw[PackEntrySize];
@@ -144,20 +134,20 @@ bool PackReader::OpenRead()
 {
     if (current != nullptr)
         return false;
-    // The directory is read through the clone that then stays open on the
-    // member: an install opens the archive once a member, not twice.
+    // The directory is read through the archive stream that then stays open
+    // on the member: an install opens the archive once a member, not twice.
     if (!archive->OpenRead())
         return false;
     PackHeader header;
     PackEntry entry;
     if (!ReadHeader(*archive, header) || FindMember(*archive, header, false, entry) != Scan::Found ||
-        !SeekTo(*archive, entry.offset)) {
+        !archive->Seek(static_cast<int>(entry.offset))) {
         archive->Close();
         return false;
     }
     start = static_cast<int>(entry.offset);
     size = static_cast<int>(entry.size);
-    current = archive;
+    current = archive.get();
     return true;
 }
 
@@ -171,7 +161,7 @@ bool PackReader::StartWriting(uint32_t memberStart, int memberSize)
         archive->Close();
         return false;
     }
-    current = archive;
+    current = archive.get();
     writing = true;
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/DynArray.h"
 #include "streams/PackFormat.h"
 #include "streams/Stream.h"
@@ -13,21 +15,28 @@
 // Member names are compared byte for byte, case-sensitively, over at most 16
 // bytes. A directory entry whose data would lie outside the archive counts as
 // absent. All failures are reported as false from the opens.
+//
+// The reader owns the archive stream it is constructed on (given closed):
+// reading opens it and stays on the member, Close closes it. The writing
+// opens read the directory through a clone of it, a second handle that lives
+// for the open only, beside the archive stream open for writing.
 class PackReader : public Stream {
 public:
-    PackReader(Stream& archive, const Str& name);
+    PackReader(std::unique_ptr<Stream> archive, const Str& name);
     ~PackReader() override;
     PackReader(const PackReader&) = delete;
     PackReader& operator=(const PackReader&) = delete;
 
-    // Reads the directory of archive (a closed stream) into entries, in
-    // archive order, leaving out entries whose data lie outside the archive;
-    // all, when given, gets every entry in archive order, those included
-    // (the archive tool reports them as damage).
+    // Reads the directory of archive (a closed stream, which stays closed: it
+    // is read through a clone) into entries, in archive order, leaving out
+    // entries whose data lie outside the archive; all, when given, gets every
+    // entry in archive order, those included (the archive tool reports them
+    // as damage).
     // False when the archive cannot be opened, has no valid header, or its
     // directory is cut short.
     static bool ListMembers(Stream& archive, DynArray<PackEntry>& entries, DynArray<PackEntry>* all = nullptr);
 
+    // A closed PackReader for the same member on a clone of the archive.
     Stream* Clone() const override;
     bool AtEnd() override;
     bool IsOpen() override { return current != nullptr; }
@@ -52,14 +61,14 @@ public:
 private:
     enum class Scan { Absent, Found, FoundNotLast, Failed };
 
-    PackReader(Stream* ownedArchive, const Str& name);
     static bool ReadHeader(Stream& s, PackHeader& header);
     static bool LiesInside(const PackEntry& e, int archiveLength);
     Scan FindMember(Stream& s, const PackHeader& header, bool keepDirectory, PackEntry& found);
     bool NameMatches(const PackEntry& e) const;
     bool StartWriting(uint32_t memberStart, int memberSize);
 
-    Stream* archive;
+    std::unique_ptr<Stream> archive;
+    // The archive while open, else null.
     Stream* current = nullptr;
     int start = -1;
     int size = -1;

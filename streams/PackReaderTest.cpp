@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,11 @@ std::string Entry(const std::string& name, uint32_t offset, uint32_t size)
 class PackReaderTest : public ::testing::Test {
 protected:
     std::string ArchivePath() const { return dir.File("Setup.pak"); }
-    FileStream ArchiveStream() const { return FileStream(Str(ArchivePath().c_str())); }
+    std::unique_ptr<Stream> ArchiveStream() const { return std::make_unique<FileStream>(Str(ArchivePath().c_str())); }
 
     bool AddMember(const std::string& name, const std::string& bytes)
     {
-        FileStream archive(Str(ArchivePath().c_str()));
-        PackReader writer(archive, Str(name.c_str()));
+        PackReader writer(ArchiveStream(), Str(name.c_str()));
         if (!writer.OpenWrite())
             return false;
         if (writer.Write(bytes.data(), static_cast<int>(bytes.size())) != static_cast<int>(bytes.size()))
@@ -48,8 +48,7 @@ protected:
     // The member's bytes, or "<absent>" when it does not open.
     std::string ReadMember(const std::string& name)
     {
-        FileStream archive(Str(ArchivePath().c_str()));
-        PackReader reader(archive, Str(name.c_str()));
+        PackReader reader(ArchiveStream(), Str(name.c_str()));
         if (!reader.OpenRead())
             return "<absent>";
         std::string out(static_cast<size_t>(reader.Length()), '\0');
@@ -137,8 +136,7 @@ TEST_F(PackReaderTest, ReadsClampToTheMember)
 {
     ASSERT_TRUE(AddMember("first", "0123456789"));
     ASSERT_TRUE(AddMember("second", "tail"));
-    FileStream archive = ArchiveStream();
-    PackReader r(archive, Str("first"));
+    PackReader r(ArchiveStream(), Str("first"));
     ASSERT_TRUE(r.OpenRead());
     std::vector<char> buf(1000);
     EXPECT_EQ(10, r.Read(buf.data(), 1000));
@@ -166,8 +164,7 @@ TEST_F(PackReaderTest, OnlyTheLastMemberCanBeRewritten)
     ASSERT_TRUE(AddMember("one", "1111"));
     ASSERT_TRUE(AddMember("two", "2222"));
     std::string before = ReadWholeFile(ArchivePath());
-    FileStream archive = ArchiveStream();
-    PackReader one(archive, Str("one"));
+    PackReader one(ArchiveStream(), Str("one"));
     EXPECT_FALSE(one.OpenWrite());
     EXPECT_FALSE(one.OpenReadWrite());
     EXPECT_EQ(before, ReadWholeFile(ArchivePath()));
@@ -178,7 +175,7 @@ TEST_F(PackReaderTest, OnlyTheLastMemberCanBeRewritten)
     EXPECT_EQ("1111", ReadMember("one"));
 
     // Rewriting it in place.
-    PackReader two(archive, Str("two"));
+    PackReader two(ArchiveStream(), Str("two"));
     ASSERT_TRUE(two.OpenReadWrite());
     EXPECT_EQ(2, two.Length());
     ASSERT_TRUE(two.Seek(2));
@@ -219,8 +216,7 @@ TEST_F(PackReaderTest, WritingRefusesADirectoryItCannotReadWhole)
 TEST_F(PackReaderTest, WrongStateFailsCleanly)
 {
     ASSERT_TRUE(AddMember("m", "abc"));
-    FileStream archive = ArchiveStream();
-    PackReader r(archive, Str("m"));
+    PackReader r(ArchiveStream(), Str("m"));
     EXPECT_FALSE(r.IsOpen());
     EXPECT_EQ(-1, r.Tell());
     EXPECT_FALSE(r.Seek(0));
@@ -231,9 +227,9 @@ TEST_F(PackReaderTest, WrongStateFailsCleanly)
     char buf[3];
     EXPECT_EQ(3, r.Read(buf, 3));
     EXPECT_EQ(0, r.Read(buf, -1));
-    PackReader missing(archive, Str("zz"));
+    PackReader missing(ArchiveStream(), Str("zz"));
     EXPECT_FALSE(missing.Exists());
-    // A failed open leaves the reader closed, its archive clone included:
+    // A failed open leaves the reader closed, its archive stream included:
     // once the member is there, the same reader opens it.
     EXPECT_FALSE(missing.OpenRead());
     EXPECT_FALSE(missing.IsOpen());

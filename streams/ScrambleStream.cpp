@@ -1,5 +1,7 @@
 #include "streams/ScrambleStream.h"
 
+#include <utility>
+
 #include "streams/Scramble.h"
 
 #if defined(__SSE2__)
@@ -48,18 +50,17 @@ void Unscramble(unsigned char* p, int n)
 
 }  // namespace
 
-ScrambleStream::ScrambleStream(Stream& source) : inner(source.Clone()) {}
+ScrambleStream::ScrambleStream(std::unique_ptr<Stream> source) : inner(std::move(source)) {}
 
 ScrambleStream::~ScrambleStream()
 {
     if (inner->IsOpen())
         inner->Close();
-    delete inner;
 }
 
 Stream* ScrambleStream::Clone() const
 {
-    return new ScrambleStream(inner->Clone());
+    return new ScrambleStream(std::unique_ptr<Stream>(inner->Clone()));
 }
 
 int ScrambleStream::Read(void* buf, int n)

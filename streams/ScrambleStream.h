@@ -1,17 +1,23 @@
 #pragma once
 
+#include <memory>
+
 #include "streams/Stream.h"
 
 // Applies the archive's byte scrambling (streams/Scramble.h): reading
 // unscrambles, writing scrambles. Positions are the same on both sides, so
 // every other operation passes straight to the inner stream.
+//
+// The stream owns the inner stream it is constructed on (given closed); an
+// inner stream still open when the stream is destroyed is closed first.
 class ScrambleStream : public Stream {
 public:
-    explicit ScrambleStream(Stream& source);
+    explicit ScrambleStream(std::unique_ptr<Stream> source);
     ~ScrambleStream() override;
     ScrambleStream(const ScrambleStream&) = delete;
     ScrambleStream& operator=(const ScrambleStream&) = delete;
 
+    // A closed ScrambleStream on a clone of the inner stream.
     Stream* Clone() const override;
     bool Exists() override { return inner->Exists(); }
     bool AtEnd() override { return inner->AtEnd(); }
@@ -32,7 +38,5 @@ public:
     bool SeekFromEnd(int n) override { return inner->SeekFromEnd(n); }
 
 private:
-    explicit ScrambleStream(Stream* ownedInner) : inner(ownedInner) {}
-
-    Stream* inner;
+    std::unique_ptr<Stream> inner;
 };

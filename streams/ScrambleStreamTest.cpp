@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "streams/FileStream.h"
@@ -34,13 +35,12 @@ TEST(ScrambleStream, WriteScramblesACopyAndReadUndoesIt)
 {
     TempDir dir;
     std::string path = dir.File("s.bin");
-    FileStream file(Str(path.c_str()));
     std::string plain;
     for (int b = 0; b < 256; ++b)
         plain += static_cast<char>(b);
     std::string original = plain;
     {
-        ScrambleStream s(file);
+        ScrambleStream s(std::make_unique<FileStream>(Str(path.c_str())));
         ASSERT_TRUE(s.OpenWrite());
         EXPECT_EQ(256, s.Write(plain.data(), 256));
         EXPECT_EQ(256, s.Tell());
@@ -52,8 +52,7 @@ TEST(ScrambleStream, WriteScramblesACopyAndReadUndoesIt)
     for (int b = 0; b < 256; ++b)
         EXPECT_EQ(ScrambleByte(static_cast<unsigned char>(b)), static_cast<unsigned char>(onDisk[b]));
 
-    MemoryStream scrambled(onDisk.data(), 256);
-    ScrambleStream reader(scrambled);
+    ScrambleStream reader(std::make_unique<MemoryStream>(onDisk.data(), 256));
     ASSERT_TRUE(reader.OpenRead());
     EXPECT_EQ(256, reader.Length());
     ASSERT_TRUE(reader.Seek(100));
@@ -75,8 +74,7 @@ TEST(ScrambleStream, ReadsOfEveryLengthUnscrambleEveryByte)
     for (char& c : scrambled)
         c = static_cast<char>(ScrambleByte(static_cast<unsigned char>(c)));
     for (int piece : {1, 3, 15, 16, 17, 31, 100, 4096}) {
-        MemoryStream source(scrambled.data(), static_cast<int>(scrambled.size()));
-        ScrambleStream reader(source);
+        ScrambleStream reader(std::make_unique<MemoryStream>(scrambled.data(), static_cast<int>(scrambled.size())));
         ASSERT_TRUE(reader.OpenRead());
         std::string back;
         std::string buf(static_cast<size_t>(piece), '\0');
@@ -87,17 +85,15 @@ TEST(ScrambleStream, ReadsOfEveryLengthUnscrambleEveryByte)
     }
 }
 
-TEST(ScrambleStream, DestructorClosesItsClone)
+TEST(ScrambleStream, DestructorClosesItsInnerStream)
 {
     TempDir dir;
     std::string path = dir.File("s.bin");
-    FileStream file(Str(path.c_str()));
     {
-        ScrambleStream s(file);
+        ScrambleStream s(std::make_unique<FileStream>(Str(path.c_str())));
         ASSERT_TRUE(s.OpenWrite());
         ASSERT_EQ(1, s.Write("x", 1));
     }
-    // The write reached the disk: the clone was closed, not leaked open.
+    // The write reached the disk: the file was closed, not leaked open.
     EXPECT_EQ(1u, ReadWholeFile(path).size());
-    EXPECT_FALSE(file.IsOpen());
 }

@@ -21,6 +21,9 @@
 //   writing, seeking or measuring a closed stream returns 0, false or -1,
 //   and opening an open stream returns false and leaves it as it was.
 // - No stream shows anything to the user; callers decide what to say.
+// - A stream built on another (the filters and PackReader) takes it closed,
+//   as a std::unique_ptr, and owns it: it opens and closes it with itself
+//   and deletes it with itself. Nothing else holds or uses that stream.
 class Stream {
 public:
     virtual ~Stream() = default;

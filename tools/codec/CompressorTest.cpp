@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,8 @@ Bytes Squeeze(const Bytes& data, Parse parse, int threads = 0)
 // final read's result (0 at a clean end).
 Bytes Expand(const Bytes& packed, int& last)
 {
-    MemoryStream source(packed.data(), static_cast<int>(packed.size()));
-    BufferedStream buffered(source, 65536);
-    DecompressStream s(buffered);
+    DecompressStream s(std::make_unique<BufferedStream>(
+        std::make_unique<MemoryStream>(packed.data(), static_cast<int>(packed.size())), 65536));
     Bytes out;
     last = -2;
     if (!s.OpenRead())

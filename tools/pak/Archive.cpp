@@ -19,10 +19,9 @@
 
 #include "core/Checksum.h"
 #include "core/DynArray.h"
-#include "streams/BufferedStream.h"
-#include "streams/DecompressStream.h"
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
+#include "streams/PackedMember.h"
 #include "streams/Scramble.h"
 #include "streams/ScrambleStream.h"
 #include "tools/codec/Compressor.h"
@@ -50,31 +49,24 @@ std::string EntryName(const PackEntry& e)
     return std::string(e.name, n);
 }
 
-// The chain Setup reads a member through: archive, member, unscrambling,
-// 64 KiB buffer, decoding.
+// The chain Setup reads a member through.
 class MemberReader {
 public:
     MemberReader(const std::string& archivePath, const std::string& name)
-        : file(Str(archivePath.c_str())), member(file, Str(name.c_str())), clear(member), buffered(clear, CopyBlock),
-          decoded(buffered)
+        : decoded(PackedMemberStream(Str(archivePath.c_str()), Str(name.c_str())))
     {
     }
-    DecompressStream& Stream() { return decoded; }
+    ::Stream& Stream() { return *decoded; }
 
 private:
-    FileStream file;
-    PackReader member;
-    ScrambleStream clear;
-    BufferedStream buffered;
-    DecompressStream decoded;
+    std::unique_ptr<::Stream> decoded;
 };
 
 bool WriteMember(const std::string& archivePath, const std::string& name, const std::vector<unsigned char>& stored,
                  std::string& error)
 {
-    FileStream file(Str(archivePath.c_str()));
-    PackReader member(file, Str(name.c_str()));
-    ScrambleStream scrambled(member);
+    ScrambleStream scrambled(std::make_unique<PackReader>(std::make_unique<FileStream>(Str(archivePath.c_str())),
+                                                          Str(name.c_str())));
     if (!scrambled.OpenWrite()) {
         error = "cannot add member " + PrintableName(name) + " to " + archivePath;
         return false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,8 @@ TEST_F(ArchiveTool, MembersAreStoredCompressedThenScrambled)
 {
     std::string error;
     ASSERT_TRUE(Build({"QUORVEX.HTM"}, error)) << error;
-    FileStream file(Str(Archive().c_str()));
-    PackReader member(file, Str("QUORVEX.HTM"));
-    ScrambleStream clear(member);
+    ScrambleStream clear(std::make_unique<PackReader>(std::make_unique<FileStream>(Str(Archive().c_str())),
+                                                      Str("QUORVEX.HTM")));
     ASSERT_TRUE(clear.OpenRead());
     std::vector<unsigned char> stored(static_cast<size_t>(clear.Length()));
     ASSERT_EQ(clear.Length(), clear.Read(stored.data(), clear.Length()));
@@ -206,9 +206,8 @@ TEST_F(ArchiveTool, ExtractRefusesNamesLeavingTheOutputDirectory)
 {
     // Hand-made archive whose member name climbs out.
     std::string evil = "..\\evil.txt";
-    FileStream file(Str(Archive().c_str()));
-    PackReader member(file, Str(evil.c_str()));
-    ScrambleStream scrambled(member);
+    ScrambleStream scrambled(
+        std::make_unique<PackReader>(std::make_unique<FileStream>(Str(Archive().c_str())), Str(evil.c_str())));
     ASSERT_TRUE(scrambled.OpenWrite());
     std::vector<unsigned char> stored = Compress(reinterpret_cast<const unsigned char*>("boo"), 3);
     ASSERT_EQ(static_cast<int>(stored.size()), scrambled.Write(stored.data(), static_cast<int>(stored.size())));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "core/Checksum.h"
@@ -153,8 +154,7 @@ private:
             CheckTreeFile(line, "packed FILE ", path, hasChecksum, checksum);
             return;
         }
-        FileStream archive(Str(archivePath.c_str()));
-        PackReader member(archive, Str(path.c_str()));
+        PackReader member(std::make_unique<FileStream>(Str(archivePath.c_str())), Str(path.c_str()));
         if (!member.OpenRead()) {
             Report(line, "packed FILE " + path + " is missing from " + archivePath);
             return;
