@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/UnreadableFile.h"
 
 TEST(FileStream, MissingFile)
 {
@@ -117,17 +118,15 @@ TEST(FileStream, CloneIsIndependentAndClosed)
 
 namespace {
 
-// Files that open but whose reads fail in the system, not in this code:
-// /proc/self/mem has nothing mapped at address 0 and fails every read there
-// with EIO (under Wine too, through the host's root as drive Z:), and glibc
-// opens a directory for reading and fails its reads with EISDIR.
+// Files that open but whose reads fail in the system; glibc also opens a
+// directory for reading and fails its reads with EISDIR.
 std::vector<std::string> UnreadableFiles(const TempDir& dir)
 {
 #if defined(_WIN32)
     (void)dir;
-    return {"Z:\\proc\\self\\mem"};
+    return {UnreadableFile()};
 #else
-    return {"/proc/self/mem", dir.Path().string()};
+    return {UnreadableFile(), dir.Path().string()};
 #endif
 }
 
@@ -159,8 +158,7 @@ TEST(FileStream, ReadErrorsAreMinusOneUntilClosed)
 TEST(FileStream, ReadErrorEndsALineReaderLoop)
 {
     // Line readers loop until AtEnd: a read error must end the loop.
-    TempDir dir;
-    FileStream s(Str(UnreadableFiles(dir)[0].c_str()));
+    FileStream s(Str(UnreadableFile().c_str()));
     ASSERT_TRUE(s.OpenRead());
     Str line;
     int lines = 0;

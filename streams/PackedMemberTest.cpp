@@ -16,6 +16,7 @@
 #include "streams/PackReader.h"
 #include "streams/ScrambleStream.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace {
 
@@ -246,4 +247,32 @@ TEST(StreamDecorators, OwnTheirInnerStream)
         EXPECT_EQ(1, tally.closes) << k.kind << ": destroyed open, the inner stream is closed first";
         EXPECT_EQ(0, tally.clones) << k.kind;
     }
+}
+
+TEST(StreamDecorators, PassOnTheReadErrorsOfAFile)
+{
+    // A file whose reads fail: the filters give -1 wherever the read goes
+    // (through the buffer, past it), each time; the archive reader and the
+    // decoder, which must read before they are open, do not open.
+    auto file = [] { return std::make_unique<FileStream>(Str(UnreadableFile().c_str())); };
+    const struct {
+        const char* kind;
+        std::unique_ptr<Stream> s;
+        int n;
+    } reading[] = {
+        {"BufferedStream, a read inside the buffer", std::make_unique<BufferedStream>(file(), 16), 4},
+        {"BufferedStream, a read past the buffer", std::make_unique<BufferedStream>(file(), 16), 64},
+        {"ScrambleStream", std::make_unique<ScrambleStream>(file()), 4},
+    };
+    for (const auto& r : reading) {
+        ASSERT_TRUE(r.s->OpenRead()) << r.kind;
+        char buf[64];
+        EXPECT_EQ(-1, r.s->Read(buf, r.n)) << r.kind;
+        EXPECT_EQ(-1, r.s->Read(buf, r.n)) << r.kind;
+        r.s->Close();
+    }
+    EXPECT_FALSE(PackReader(file(), Str("M")).OpenRead());
+    EXPECT_FALSE(DecompressStream(file()).OpenRead());
+    EXPECT_FALSE(PackedMemberStream(file(), Str("M"))->OpenRead());
+    EXPECT_EQ(-1, PackedMemberLength(file(), Str("M")));
 }
