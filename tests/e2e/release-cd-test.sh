@@ -117,17 +117,19 @@ grep -aq 'A licence of the test release' "$t/one/Setup.exe" || fail "Setup.exe d
 # The image as a CD-ROM drive: fuseiso mounts it read-only, and Wine takes
 # the drive type from the prefix's registry.
 mkdir "$t/mnt"
-fuseiso "$t/one.iso" "$t/mnt"
+fuseiso "$t/one.iso" "$t/mnt" 2> "$t/fuseiso.log" || skip "fuseiso cannot mount here: $(cat "$t/fuseiso.log")"
 mounted=$t/mnt
 if touch "$t/mnt/probe" 2>/dev/null; then
     fail "the mounted image took a new file"
     exit 1
 fi
+[ -z "$(find "$t/mnt" -perm /222 -print -quit)" ] || fail "entries of the image have write bits"
+diff -r "$t/one" "$t/mnt" > /dev/null || fail "the mounted image does not hold the folder's files and names"
 ln -sfn "$t/mnt" "$drive"
 wine reg add 'HKLM\Software\Wine\Drives' /v r: /d cdrom /f >/dev/null 2>&1
 # Wine's mount manager reads the drive types when it starts: let this
 # prefix's processes end, so that the next program starts it afresh.
-wineserver -w
+timeout 60 wineserver -w || fail "the prefix's programs did not end within 60 s"
 image_sum=$(sha256sum < "$t/one.iso")
 
 status=0
