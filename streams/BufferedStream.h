@@ -7,7 +7,8 @@
 // Reads its inner stream in blocks of bufferSize bytes and hands the bytes
 // out in whatever sizes the reader asks for; reads of at least bufferSize go
 // straight to the inner stream. A request is served by at most one refill, so
-// a short count means the inner stream had no more bytes at that moment.
+// a short count means the inner stream had no more bytes at that moment, or
+// failed after them; its -1 comes with the next read.
 //
 // Writes go to the inner stream's own position, which is ahead of the
 // reader's after buffered reads: do not mix reads and writes on one stream.

@@ -10,11 +10,12 @@
 // the inner stream it is constructed on (given closed) and opens and closes
 // it with itself. Read-only: the writing operations fail.
 //
-// Read returns -1 once the data prove damaged, after the bytes decoded before
-// the damage have been returned; it keeps returning -1 until a seek back
-// restarts decoding. Seeking forward decodes and discards the bytes passed
-// over, seeking backward decodes again from the start; a seek fails when it
-// would pass the end or damaged data.
+// Read returns -1 once the data prove damaged (an inner stream that fails to
+// read counts as data cut short), after the bytes decoded before the damage
+// have been returned; it keeps returning -1 until a seek back restarts
+// decoding. Seeking forward decodes and discards the bytes passed over,
+// seeking backward decodes again from the start; a seek fails when it would
+// pass the end or damaged data.
 class DecompressStream : public Stream {
 public:
     explicit DecompressStream(std::unique_ptr<Stream> source);
