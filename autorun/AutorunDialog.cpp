@@ -77,9 +77,14 @@ void AutorunDialog::LaunchSetup()
     Str dir;
     if (!ModuleDirectory(dir))
         dir.Clear();
-    if (OpenProgram(dir, SetupProgram)) {
+    switch (OpenProgram(dir, SetupProgram)) {
+    case LaunchResult::Started:
         Quit();
         return;
+    case LaunchResult::Declined:
+        return;
+    case LaunchResult::Failed:
+        break;
     }
     MessageBoxA(Handle(), LoadText(IDS_NO_SETUP).CStr(), LoadText(IDS_AUTORUN_TITLE).CStr(),
                 MB_OK | MB_ICONEXCLAMATION);

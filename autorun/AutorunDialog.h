@@ -11,7 +11,8 @@
 // The launcher's one window: the product's picture, borderless, centred on
 // the screen, with the INSTALL and QUIT links laid on its two plates.
 // INSTALL starts Setup.exe from the launcher's own directory and ends the
-// launcher when that worked; QUIT, Escape and the close command end it;
+// launcher when that worked (when the user declines the elevation prompt it
+// stays open, with no message); QUIT, Escape and the close command end it;
 // Enter does nothing.
 class AutorunDialog : public Dialog {
 public:

@@ -1,16 +1,29 @@
 #include "autorun/Launch.h"
 
-#include <windows.h>
-
 #include <shellapi.h>
 
-bool OpenProgram(const Str& dir, const char* name)
+LaunchResult LaunchResultOf(bool ok, DWORD error)
+{
+    if (ok)
+        return LaunchResult::Started;
+    return error == ERROR_CANCELLED ? LaunchResult::Declined : LaunchResult::Failed;
+}
+
+LaunchResult OpenProgram(const Str& dir, const char* name)
 {
     if (dir.IsEmpty())
-        return false;
+        return LaunchResult::Failed;
     Str path = dir + "\\" + name;
-    HINSTANCE result = ShellExecuteA(nullptr, "open", path.CStr(), nullptr, dir.CStr(), SW_SHOW);
-    // The shell reports success as any value above 32; the smaller ones are
-    // its error codes.
-    return reinterpret_cast<INT_PTR>(result) > 32;
+    SHELLEXECUTEINFOA request = {};
+    request.cbSize = sizeof request;
+    // No error box of the shell's own: the launcher has its message. And
+    // the request is finished before the call returns, since the launcher
+    // ends right after it.
+    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    request.lpVerb = "open";
+    request.lpFile = path.CStr();
+    request.lpDirectory = dir.CStr();
+    request.nShow = SW_SHOW;
+    bool ok = ShellExecuteExA(&request) != FALSE;
+    return LaunchResultOf(ok, ok ? ERROR_SUCCESS : GetLastError());
 }

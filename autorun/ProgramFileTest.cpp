@@ -8,6 +8,7 @@
 #include <string>
 
 #include "system/Paths.h"
+#include "tests/support/ProgramManifest.h"
 #include "tests/support/TempDir.h"
 
 // The built autorun.exe as a file: a 64-bit GUI program whose imports are
@@ -99,4 +100,15 @@ TEST(ProgramFile, AutorunIsA64BitGuiProgramImportingOnlyKnownSystemLibraries)
     EXPECT_FALSE(pe.imports.count("comctl32.dll"));
     for (const std::string& dll : pe.imports)
         EXPECT_TRUE(known.count(dll)) << dll << " is imported";
+}
+
+// The launcher needs no rights of its own: it runs as the user, and the
+// shell asks for elevation when it starts Setup. Like Setup it names
+// Windows Vista to 11, takes UTF-8 as its code page and uses the common
+// controls of version 6.
+TEST(ProgramFile, AutorunCarriesItsApplicationManifest)
+{
+    Str dir;
+    ASSERT_TRUE(ModuleDirectory(dir));
+    ExpectKitManifest(std::string(dir.CStr()) + "\\autorun.exe", "asInvoker");
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "system/Paths.h"
+#include "tests/support/ProgramManifest.h"
 #include "tests/support/TempDir.h"
 
 // Setup runs from a CD with nothing but the system's own DLLs: a 64-bit GUI
@@ -105,4 +106,50 @@ TEST(ProgramFile, ReaderRejectsWhatIsNoProgram)
     PeFacts pe = ReadPe(ReadWholeFile(path));
     ASSERT_TRUE(pe.valid);
     EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_CUI, pe.subsystem);
+}
+
+// Setup writes below "Program Files" and under HKEY_LOCAL_MACHINE, and
+// Windows gives a 64-bit program without a manifest neither the rights nor
+// write virtualisation: it must ask for administrator rights (the same file
+// is the uninstaller). It names Windows Vista to 11, takes UTF-8 as its
+// code page and uses the common controls of version 6.
+TEST(ProgramFile, SetupCarriesItsApplicationManifest)
+{
+    Str dir;
+    ASSERT_TRUE(ModuleDirectory(dir));
+    ExpectKitManifest(std::string(dir.CStr()) + "\\Setup.exe", "requireAdministrator");
+}
+
+TEST(ProgramFile, ManifestReaderTellsAProgramWithoutOne)
+{
+    // This test program carries Setup's resources but no manifest.
+    char path[MAX_PATH];
+    ASSERT_NE(0u, GetModuleFileNameA(nullptr, path, sizeof path));
+    EXPECT_FALSE(ReadProgramManifest(path).found);
+    EXPECT_FALSE(ReadProgramManifest("C:\\no such program.exe").found);
+}
+
+TEST(ProgramFile, ManifestReaderTellsAManifestThatIsNotWellFormed)
+{
+    struct Case {
+        const char* text;
+        bool wellFormed;
+        const char* level;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><assembly><!-- a note --><a x=\"1\"/><b>text</b></assembly>", true, ""},
+        {"<assembly><requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/></assembly>", true,
+         "asInvoker"},
+        {"<assembly><b></assembly>", false, ""},
+        {"<assembly><b></c></assembly>", false, ""},
+        {"<assembly>", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProgramManifest m;
+        m.text = c.text;
+        program_manifest::Read(m);
+        EXPECT_EQ(c.wellFormed, m.wellFormed);
+        EXPECT_EQ(c.level, m.executionLevel);
+    }
 }
