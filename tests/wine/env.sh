@@ -70,6 +70,20 @@ if [ ! -f "$prefix/system.reg" ]; then
             mkdir "$link"
         fi
     done
+    # Windows' own fonts where Windows keeps them. Debian's Wine 8 never
+    # opens the fonts folder of its data directory (/usr/share/wine/fonts,
+    # from fonts-wine), so without copies in the prefix "MS Sans Serif" falls
+    # to DejaVu Sans, at 7 x 13 dialog base units where Windows has 6 x 13
+    # (a 50 x 14 button is 88 x 23 pixels instead of 75 x 23), and the
+    # title-bar buttons, drawn as Marlett glyphs, show the letter "r". With
+    # them, "MS Sans Serif" is the bitmap font sserife.fon, which has
+    # Windows' metrics and is named in the prefix's registry already.
+    wine_fonts=${KIT_WINE_FONTS:-/usr/share/wine/fonts}
+    if [ -f "$wine_fonts/sserife.fon" ] && [ -f "$wine_fonts/marlett.ttf" ]; then
+        cp "$wine_fonts"/*.fon "$wine_fonts"/*.ttf "$prefix/drive_c/windows/Fonts/"
+    else
+        echo "env.sh: no Wine fonts in $wine_fonts (install fonts-wine): dialogs will not have Windows' metrics" >&2
+    fi
     # A virtual desktop: windows get title bars in screenshots, and every
     # process of the prefix shares one desktop and can find the others' windows.
     # A directory link inside a future install directory that points out of
