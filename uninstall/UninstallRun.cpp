@@ -73,7 +73,7 @@ void SetupApp::RemoveInstalledFiles()
     Str uninstaller = Join(installDir, LoadText(IDS_UNINSTALL_EXE));
     if (!RemoveFile(uninstaller))
         ScheduleSelfRemoval(uninstaller, true);
-    UnknownFilesDialog leftovers(installDir);
+    UnknownFilesDialog leftovers(installDir, MainWindow() != nullptr ? MainWindow()->Handle() : nullptr);
     leftovers.DoModal();
 }
 

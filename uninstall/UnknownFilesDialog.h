@@ -6,14 +6,18 @@
 // Lists the files left in the install directory after the logged ones are
 // gone (the user's documents, files the product made, files that failed to
 // delete) and deletes them all on Yes. It ends at once, unseen, when
-// nothing is left.
+// nothing is left. It is owned by the given window (the background), which
+// is disabled while it is up and can never be raised above it; the owner's
+// other windows (the uninstall page) stay in front of the owner, just below
+// the dialog.
 class UnknownFilesDialog : public Dialog {
 public:
-    explicit UnknownFilesDialog(const Str& installDir);
+    UnknownFilesDialog(const Str& installDir, HWND owner);
 
 protected:
     bool OnInitDialog() override;
     void OnOK() override;
+    bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result) override;
 
 private:
     Str installDir;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "tests/e2e/Install.h"
 
@@ -17,6 +18,34 @@ namespace {
 constexpr int IdQuit = 1002;
 constexpr int stepIds[4] = {1014, 1015, 1016, 1017};
 const char confirm[] = "Do you really want to uninstall Quorvex ?";
+
+// A real click of the left button at a point of the screen, through the
+// system's input queue as the mouse gives it: the window under the point
+// at the time gets it, whoever that is.
+void ClickScreen(POINT at)
+{
+    SetCursorPos(at.x, at.y);
+    INPUT press[2] = {};
+    press[0].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].type = INPUT_MOUSE;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+}
+
+POINT CentreOf(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The top-level window that shows at a point of the screen.
+HWND TopWindowAt(POINT at)
+{
+    HWND hit = WindowFromPoint(at);
+    return hit != nullptr ? GetAncestor(hit, GA_ROOT) : nullptr;
+}
 
 class Uninstall : public ::testing::Test {
 protected:
@@ -68,6 +97,21 @@ protected:
             run.Screenshot("uninstall-1-confirm.bmp");
         robot::Answer(box, answer);
         robot::WaitGone(box.window);
+    }
+
+    // Installs everything, puts a file of the user's in the install
+    // directory and runs the uninstaller up to its leftover-files dialog,
+    // which dialog names (null when it did not come).
+    std::unique_ptr<SetupRun> UpToTheLeftoverFiles(HWND& dialog)
+    {
+        dialog = nullptr;
+        InstallEverything();
+        if (HasFatalFailure() || !WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"))
+            return nullptr;
+        auto run = std::make_unique<SetupRun>(Dir(), "Uninstall.exe");
+        StartAndConfirm(*run, IDYES);
+        dialog = robot::WaitWindow("Unknown files", run->Pid());
+        return run;
     }
 
     // Waits for the fourth tick, checks the page, presses Quit.
@@ -178,12 +222,10 @@ TEST_F(Uninstall, NoInstallationAndMissingLog)
 TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
 {
     for (int answer : {IDNO, IDYES}) {
-        InstallEverything();
-        ASSERT_TRUE(WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"));
-        SetupRun run(Dir(), "Uninstall.exe");
-        StartAndConfirm(run, IDYES);
-        HWND dialog = robot::WaitWindow("Unknown files", run.Pid());
+        HWND dialog = nullptr;
+        std::unique_ptr<SetupRun> uninstall = UpToTheLeftoverFiles(dialog);
         ASSERT_NE(nullptr, dialog);
+        SetupRun& run = *uninstall;
         HWND list = GetDlgItem(dialog, 1043);
         ASSERT_EQ(1, SendMessageA(list, LB_GETCOUNT, 0, 0));
         // The list box copies its text across processes in UTF-16 only.
@@ -216,6 +258,64 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
             ExpectInstallGone();
         }
     }
+}
+
+TEST_F(Uninstall, LeftoverFilesDialogStaysInFrontWhenTheBackgroundIsClicked)
+{
+    HWND dialog = nullptr;
+    std::unique_ptr<SetupRun> uninstall = UpToTheLeftoverFiles(dialog);
+    ASSERT_NE(nullptr, dialog);
+    SetupRun& run = *uninstall;
+    HWND page = run.Page("Uninstall");
+    ASSERT_NE(nullptr, page);
+    HWND background = GetWindow(dialog, GW_OWNER);
+    ASSERT_NE(nullptr, background) << "the dialog has no owner";
+    EXPECT_EQ(background, GetWindow(page, GW_OWNER));
+    EXPECT_FALSE(IsWindowEnabled(background));
+
+    // A corner of the screen where the background shows.
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    POINT spot = {-1, -1};
+    for (POINT p : {POINT{width - 8, height - 8}, POINT{width - 8, 8}, POINT{8, height - 8}, POINT{8, 8}}) {
+        if (TopWindowAt(p) == background) {
+            spot = p;
+            break;
+        }
+    }
+    ASSERT_NE(-1, spot.x) << "no corner of the screen shows the background";
+    // The focus on Yes, away from the list that the dialog gives it first.
+    HWND list = GetDlgItem(dialog, 1043);
+    HWND yes = GetDlgItem(dialog, IDOK);
+    PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(yes), TRUE);
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(dialog) == yes; }));
+
+    // The background, then the dialog's list: input is taken in order, so
+    // once the list has the focus the click on the background was handled,
+    // and it reached the list only if the dialog was still on top.
+    ClickScreen(spot);
+    ClickScreen(CentreOf(list));
+    EXPECT_TRUE(robot::WaitFor([&] { return robot::Focus(dialog) == list; }, 5000))
+        << "the click meant for the dialog's list did not reach it";
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(dialog, TopWindowAt(CentreOf(dialog)));
+    // The page, too, stays in front of the background: a corner of it that
+    // the dialog does not cover shows the page.
+    RECT pageRect;
+    RECT dialogRect;
+    GetWindowRect(page, &pageRect);
+    GetWindowRect(dialog, &dialogRect);
+    POINT pageCorner = {pageRect.right - 10, pageRect.bottom - 10};
+    if (!PtInRect(&dialogRect, pageCorner)) {
+        EXPECT_EQ(page, TopWindowAt(pageCorner));
+    }
+    run.Screenshot("uninstall-3-background-clicked.bmp");
+
+    robot::Click(yes);
+    ASSERT_TRUE(robot::WaitGone(dialog));
+    EXPECT_TRUE(robot::WaitFor([&] { return IsWindowEnabled(background) != FALSE; }));
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
 }
 
 TEST_F(Uninstall, FromOutsideTheInstallDirectoryNoBatch)
