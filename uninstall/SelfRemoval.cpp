@@ -21,6 +21,30 @@ bool ShortForm(const Str& path, Str& out)
     return true;
 }
 
+// cmd reads a batch file in the console's code page, the OEM one, while
+// the program's paths are in its own (UTF-8, from the manifest). A short
+// form holds only characters of the OEM code page where the volume makes
+// short names, but not where it makes none (then it is the long path): a
+// character the console cannot read fails the conversion.
+bool ForConsole(const Str& path, Str& out)
+{
+    WCHAR wide[MAX_PATH];
+    char oem[MAX_PATH * 2];
+    BOOL lost = FALSE;
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path.CStr(), -1, wide, MAX_PATH) == 0)
+        return false;
+    if (WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide, -1, oem, sizeof oem, nullptr, &lost) == 0 || lost)
+        return false;
+    out = Str(oem);
+    return true;
+}
+
+bool ShortFormForConsole(const Str& path, Str& out)
+{
+    Str shortForm;
+    return ShortForm(path, shortForm) && ForConsole(shortForm, out);
+}
+
 }  // namespace
 
 bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
@@ -34,21 +58,25 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
     char windows[MAX_PATH];
     UINT n = GetWindowsDirectoryA(windows, sizeof windows);
     Str windowsShort;
+    Str windowsForConsole;
     Str programShort;
     Str directoryShort;
-    if (n == 0 || n >= sizeof windows || !ShortForm(Str(windows), windowsShort) || !ShortForm(path, programShort))
+    if (n == 0 || n >= sizeof windows || !ShortForm(Str(windows), windowsShort) ||
+        !ForConsole(windowsShort, windowsForConsole) || !ShortFormForConsole(path, programShort))
         return false;
     if (removeDirectory) {
         Str directory;
         PathDirectory(path, directory);
-        if (!ShortForm(directory, directoryShort))
+        if (!ShortFormForConsole(directory, directoryShort))
             return false;
     }
-    Str batchPath = windowsShort + Str("\\_DELETOR.BAT");
+    Str batchName("\\_DELETOR.BAT");
+    Str batchPath = windowsShort + batchName;
     FileStream batch(batchPath);
     if (!batch.OpenWrite())
         return false;
-    WriteSelfRemovalBatch(batch, programShort, removeDirectory ? &directoryShort : nullptr, batchPath);
+    WriteSelfRemovalBatch(batch, programShort, removeDirectory ? &directoryShort : nullptr,
+                          windowsForConsole + batchName);
     if (!batch.Close())
         return false;
     HINSTANCE started = ShellExecuteA(nullptr, "open", batchPath.CStr(), nullptr, "\\", SW_HIDE);

@@ -117,7 +117,7 @@ protected:
         DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
     }
 
-    std::string Dir() const { return target.File("Quorvex"); }
+    std::string Dir() const { return dir.empty() ? target.File("Quorvex") : dir; }
 
     // Through the wizard to the end of the install; the final box's text.
     std::string InstallWith(const Choice& choice, const std::function<void(SetupRun&)>& duringCopy = nullptr)
@@ -131,6 +131,75 @@ protected:
         return AnswerFinalBox(run, &lastCaption);
     }
 
+    // What an install of every component leaves: every file byte for
+    // byte, the log, the registry values, the file types, the uninstall
+    // entry and the shortcuts, all read back.
+    void ExpectEverythingInstalled()
+    {
+        // Every file byte for byte as the product's source has it.
+        int files = 0;
+        for (const auto& m : manifest) {
+            if (m.keyword != "FILE")
+                continue;
+            ++files;
+            std::string installed = ReadFile(Dir() + "\\" + m.fields[0]);
+            ASSERT_EQ(ReadFile(SampleProduct() + "\\" + m.fields[0]), installed) << m.fields[0];
+        }
+        EXPECT_EQ(521, files);
+        EXPECT_EQ(ReadFile(cd.File("Setup.exe")), ReadFile(Dir() + "\\Uninstall.exe"));
+        EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\Uninstall.log"));
+
+        const char* key = "Software\\Brenlo\\Quorvex";
+        EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, key, "PATH"));
+        EXPECT_EQ(menu, RegistryValue(HKEY_LOCAL_MACHINE, key, "MENU"));
+        EXPECT_EQ(Dir() + "\\Samples\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
+        EXPECT_EQ(Dir() + "\\Database\\Database.kyb", RegistryValue(HKEY_LOCAL_MACHINE, key, "DBP0"));
+
+        // The file types, with absolute opener and icon paths.
+        for (const auto& m : manifest) {
+            if (m.keyword != "EXT")
+                continue;
+            const std::string& ext = m.fields[0];
+            std::string cls = ext + "_auto_file";
+            EXPECT_EQ(cls, RegistryValue(HKEY_CLASSES_ROOT, "." + ext, ""));
+            EXPECT_EQ(m.fields[1], RegistryValue(HKEY_CLASSES_ROOT, cls, ""));
+            std::string opener = m.fields.size() > 2 ? m.fields[2] : "";
+            std::string icon = m.fields.size() > 3 ? m.fields[3] : opener;
+            std::string index = m.fields.size() > 4 ? m.fields[4] : "0";
+            EXPECT_EQ(Dir() + "\\" + icon + "," + index, RegistryValue(HKEY_CLASSES_ROOT, cls + "\\DefaultIcon", ""));
+            if (opener.empty()) {
+                EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, cls + "\\shell")) << ext;
+                continue;
+            }
+            EXPECT_EQ("open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell", ""));
+            EXPECT_EQ("&Open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open", ""));
+            EXPECT_EQ("\"" + Dir() + "\\" + opener + "\" \"%1\"",
+                      RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open\\command", ""));
+        }
+        const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+        EXPECT_EQ("Quorvex", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayName"));
+        EXPECT_EQ(Dir() + "\\Uninstall.exe", RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+
+        // Six shortcuts in the Start Menu folder, one on the desktop.
+        int shortcuts = 0;
+        for (const auto& m : manifest) {
+            if (m.keyword != "LINK")
+                continue;
+            ++shortcuts;
+            std::string folder = m.fields[2] == "1" ? DesktopFolder() : ProgramsFolder() + "\\" + menu;
+            Shortcut s = ReadShortcut(folder + "\\" + m.fields[0] + ".lnk");
+            ASSERT_TRUE(s.loaded) << m.fields[0];
+            EXPECT_EQ(Dir() + "\\" + m.fields[3], s.target) << m.fields[0];
+            EXPECT_EQ(m.fields[4], s.arguments) << m.fields[0];
+            std::string icon = m.fields[5].empty() ? m.fields[3] : m.fields[5];
+            EXPECT_EQ(Dir() + "\\" + icon, s.iconFile) << m.fields[0];
+            EXPECT_EQ(atoi(m.fields[6].c_str()), s.iconIndex) << m.fields[0];
+            EXPECT_EQ(Dir(), s.workingDirectory) << m.fields[0];
+        }
+        EXPECT_EQ(7, shortcuts);
+        EXPECT_EQ(6u, ListFiles(ProgramsFolder() + "\\" + menu).size());
+    }
+
     void ExpectNothingLeft()
     {
         EXPECT_FALSE(Exists(Dir())) << "files left: " << ListFiles(Dir()).size();
@@ -138,6 +207,7 @@ protected:
         EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
     }
 
+    std::string dir;  // the scratch target's Quorvex when empty
     std::string menu = "Brenlo Test\\Quorvex";
     std::string manifestText;
     std::vector<ManifestLine> manifest;
@@ -155,69 +225,7 @@ TEST_F(Install, EverythingLandsWhereItShould)
 {
     ASSERT_EQ(success, InstallWith(Everything));
     EXPECT_EQ("Setup end", lastCaption);
-
-    // Every file byte for byte as the product's source has it.
-    int files = 0;
-    for (const auto& m : manifest) {
-        if (m.keyword != "FILE")
-            continue;
-        ++files;
-        std::string installed = ReadFile(Dir() + "\\" + m.fields[0]);
-        ASSERT_EQ(ReadFile(SampleProduct() + "\\" + m.fields[0]), installed) << m.fields[0];
-    }
-    EXPECT_EQ(521, files);
-    EXPECT_EQ(ReadFile(cd.File("Setup.exe")), ReadFile(Dir() + "\\Uninstall.exe"));
-    EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\Uninstall.log"));
-
-    const char* key = "Software\\Brenlo\\Quorvex";
-    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, key, "PATH"));
-    EXPECT_EQ(menu, RegistryValue(HKEY_LOCAL_MACHINE, key, "MENU"));
-    EXPECT_EQ(Dir() + "\\Samples\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
-    EXPECT_EQ(Dir() + "\\Database\\Database.kyb", RegistryValue(HKEY_LOCAL_MACHINE, key, "DBP0"));
-
-    // The file types, with absolute opener and icon paths.
-    for (const auto& m : manifest) {
-        if (m.keyword != "EXT")
-            continue;
-        const std::string& ext = m.fields[0];
-        std::string cls = ext + "_auto_file";
-        EXPECT_EQ(cls, RegistryValue(HKEY_CLASSES_ROOT, "." + ext, ""));
-        EXPECT_EQ(m.fields[1], RegistryValue(HKEY_CLASSES_ROOT, cls, ""));
-        std::string opener = m.fields.size() > 2 ? m.fields[2] : "";
-        std::string icon = m.fields.size() > 3 ? m.fields[3] : opener;
-        std::string index = m.fields.size() > 4 ? m.fields[4] : "0";
-        EXPECT_EQ(Dir() + "\\" + icon + "," + index, RegistryValue(HKEY_CLASSES_ROOT, cls + "\\DefaultIcon", ""));
-        if (opener.empty()) {
-            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, cls + "\\shell")) << ext;
-            continue;
-        }
-        EXPECT_EQ("open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell", ""));
-        EXPECT_EQ("&Open", RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open", ""));
-        EXPECT_EQ("\"" + Dir() + "\\" + opener + "\" \"%1\"",
-                  RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open\\command", ""));
-    }
-    const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
-    EXPECT_EQ("Quorvex", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayName"));
-    EXPECT_EQ(Dir() + "\\Uninstall.exe", RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
-
-    // Six shortcuts in the Start Menu folder, one on the desktop.
-    int shortcuts = 0;
-    for (const auto& m : manifest) {
-        if (m.keyword != "LINK")
-            continue;
-        ++shortcuts;
-        std::string folder = m.fields[2] == "1" ? DesktopFolder() : ProgramsFolder() + "\\" + menu;
-        Shortcut s = ReadShortcut(folder + "\\" + m.fields[0] + ".lnk");
-        ASSERT_TRUE(s.loaded) << m.fields[0];
-        EXPECT_EQ(Dir() + "\\" + m.fields[3], s.target) << m.fields[0];
-        EXPECT_EQ(m.fields[4], s.arguments) << m.fields[0];
-        std::string icon = m.fields[5].empty() ? m.fields[3] : m.fields[5];
-        EXPECT_EQ(Dir() + "\\" + icon, s.iconFile) << m.fields[0];
-        EXPECT_EQ(atoi(m.fields[6].c_str()), s.iconIndex) << m.fields[0];
-        EXPECT_EQ(Dir(), s.workingDirectory) << m.fields[0];
-    }
-    EXPECT_EQ(7, shortcuts);
-    EXPECT_EQ(6u, ListFiles(ProgramsFolder() + "\\" + menu).size());
+    ExpectEverythingInstalled();
 }
 
 TEST_F(Install, EveryOptionalComponentOff)
@@ -429,4 +437,51 @@ TEST_F(Install, DriveTooSmallIsAskedAboutThenFillsUp)
     EXPECT_FALSE(Exists(smallDir));
     EXPECT_TRUE(ListFiles(std::string(small) + "\\").empty());
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+}
+
+// Names outside the system's ANSI code page (Cyrillic on a Western system):
+// Setup takes UTF-8 as its code page from its manifest, so its ANSI calls
+// reach them, and the log it writes in that code page is what its
+// uninstaller reads back.
+TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
+{
+    const std::string parent = "C:\\Программы";
+    dir = parent + "\\Quorvex";
+    menu = "Квартал";
+    RemoveTree(parent);
+    ASSERT_EQ(65001u, GetACP()) << "this test program runs in UTF-8 too";
+
+    ASSERT_EQ(success, InstallWith(Everything));
+    ExpectEverythingInstalled();
+    // The names are the real ones on the disk, not replacement characters.
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(L"C:\\\x041f\x0440\x043e\x0433\x0440\x0430\x043c\x043c\x044b\\Quorvex", &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    FindClose(search);
+
+    SetupRun uninstall(Dir(), "Uninstall.exe");
+    robot::MessageBoxView box;
+    ASSERT_TRUE(uninstall.Box(box));
+    EXPECT_EQ("Uninstall confirm", box.caption);
+    robot::Answer(box, IDYES);
+    ASSERT_NE(nullptr, uninstall.Page("Uninstall"));
+    HWND quit = uninstall.Button(1002);
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(quit); }, 60000));
+    robot::Click(quit);
+    DWORD code = 99;
+    ASSERT_TRUE(uninstall.WaitExit(code));
+    EXPECT_EQ(0u, code);
+
+    // The self-removal batch takes the program and the directory last.
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()); }, 30000)) << "files left: " << ListFiles(Dir()).size();
+    ExpectNothingLeft();
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex"));
+    for (const auto& m : manifest) {
+        if (m.keyword == "EXT") {
+            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "." + m.fields[0])) << m.fields[0];
+            EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, m.fields[0] + "_auto_file")) << m.fields[0];
+        }
+    }
+    EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    RemoveTree(parent);
 }

@@ -35,7 +35,7 @@ ScratchDir::ScratchDir(const std::string& name) : path("C:\\kit-e2e\\" + name)
 {
     RemoveTree(path);
     std::error_code ignored;
-    fs::create_directories(path, ignored);
+    fs::create_directories(fs::u8path(path), ignored);
 }
 
 ScratchDir::~ScratchDir()
@@ -84,10 +84,13 @@ bool CopySampleCd(const std::string& to)
     return true;
 }
 
+// The scenarios run with UTF-8 as their code page (Scenario.manifest), and
+// the C runtime under the file system library reads a narrow path in its own
+// "C" locale instead: the paths go to it and come back as UTF-8.
 bool RemoveTree(const std::string& path)
 {
     std::error_code ec;
-    fs::remove_all(path, ec);
+    fs::remove_all(fs::u8path(path), ec);
     return !ec;
 }
 
@@ -119,10 +122,11 @@ std::vector<std::string> ListFiles(const std::string& root)
 {
     std::vector<std::string> files;
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+    fs::path top = fs::u8path(root);
+    for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (it->is_regular_file())
-            files.push_back(fs::relative(it->path(), root).string());
+            files.push_back(fs::relative(it->path(), top).u8string());
     }
     std::sort(files.begin(), files.end());
     return files;
