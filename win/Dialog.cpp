@@ -6,6 +6,34 @@ namespace {
 
 const char* const objectProperty = "KitDialogObject";
 
+// The exception a dialog procedure caught and nobody has thrown again yet;
+// the first one wins (what follows it is usually its consequence). Dialogs
+// live on the one user-interface thread.
+std::exception_ptr pending;
+
+// Messages whose result the dialog procedure returns itself instead of
+// through DWLP_MSGRESULT.
+bool ReturnsResultDirectly(UINT msg)
+{
+    switch (msg) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 Dialog::Dialog(int templateId, HWND parent) : templateId(templateId), parent(parent) {}
@@ -17,12 +45,22 @@ Dialog::~Dialog()
         DestroyWindow();
 }
 
+void Dialog::RethrowPending()
+{
+    if (!pending)
+        return;
+    std::exception_ptr caught = pending;
+    pending = nullptr;
+    std::rethrow_exception(caught);
+}
+
 INT_PTR Dialog::DoModal()
 {
     mode = Mode::Modal;
     INT_PTR code = DialogBoxParamA(App::Instance(), MAKEINTRESOURCEA(templateId), parent, DialogProc,
                                    reinterpret_cast<LPARAM>(this));
     mode = Mode::None;
+    RethrowPending();
     return code;
 }
 
@@ -33,6 +71,7 @@ bool Dialog::CreateModeless()
                                       reinterpret_cast<LPARAM>(this));
     if (created == nullptr)
         mode = Mode::None;
+    RethrowPending();
     return created != nullptr;
 }
 
@@ -63,6 +102,7 @@ INT_PTR Dialog::RunModalLoop()
     if (ownerWasEnabled)
         EnableWindow(owner, TRUE);
     mode = Mode::Modeless;
+    RethrowPending();
     return endCode;
 }
 
@@ -201,8 +241,21 @@ INT_PTR Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (!OnMessage(msg, wParam, lParam, result))
         return FALSE;
+    if (ReturnsResultDirectly(msg))
+        return result;
     SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
     return TRUE;
+}
+
+void Dialog::Abandon(HWND hwnd, std::exception_ptr caught)
+{
+    if (!pending)
+        pending = caught;
+    // A child panel cannot end a loop: the dialog holding it does.
+    HWND top = (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) != 0 ? GetAncestor(hwnd, GA_ROOT) : hwnd;
+    auto* holder = static_cast<Dialog*>(GetPropA(top, objectProperty));
+    if (holder != nullptr)
+        holder->EndDialog(-1);
 }
 
 INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -222,5 +275,10 @@ INT_PTR CALLBACK Dialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         self->hwnd = nullptr;
         return FALSE;
     }
-    return self->Dispatch(msg, wParam, lParam);
+    try {
+        return self->Dispatch(msg, wParam, lParam);
+    } catch (...) {
+        Abandon(hwnd, std::current_exception());
+        return msg == WM_INITDIALOG ? FALSE : TRUE;
+    }
 }

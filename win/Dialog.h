@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <exception>
+
 #include "core/Str.h"
 
 // Base of every dialog, in the role the framework's dialog class plays. One
@@ -16,6 +18,12 @@
 //   (a progress dialog pumped by its owner, or a child panel).
 // - RunModalLoop on a window already created modeless: the owner is disabled
 //   and a loop of our own runs until EndDialog(code), whose code it returns.
+//
+// An exception must not unwind through the system's callback: the dialog
+// procedure catches whatever a handler throws, ends the dialog it belongs to
+// (a child panel ends the dialog that holds it) with -1, and the exception
+// is thrown again on our side of the system, when DoModal, CreateModeless or
+// RunModalLoop returns, or at RethrowPending in a loop of the caller's.
 class Dialog {
 public:
     Dialog(int templateId, HWND parent);
@@ -31,6 +39,10 @@ public:
     void EndDialog(int code);
     // Destroys a modeless window; a modal one is ended by EndDialog.
     void DestroyWindow();
+
+    // Throws the exception a dialog procedure caught, if one is waiting;
+    // for message loops of the caller's that dispatch to dialogs.
+    static void RethrowPending();
 
     HWND Handle() const { return hwnd; }
     int TemplateId() const { return templateId; }
@@ -63,7 +75,11 @@ protected:
     virtual void OnCancel() { EndDialog(IDCANCEL); }
     // A control's command; true when handled. The default handles nothing.
     virtual bool OnCommand(int id, int notifyCode, HWND control);
-    // Any other message; true with result set when handled.
+    // Any other message; true with result set when handled. The result goes
+    // back as the message's own result for the messages that a dialog
+    // procedure answers directly (WM_CTLCOLOR*, WM_COMPAREITEM,
+    // WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON, ...), through
+    // DWLP_MSGRESULT for every other.
     virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result);
 
     HWND Parent() const { return parent; }
@@ -72,6 +88,9 @@ private:
     enum class Mode { None, Modal, Modeless, OwnLoop };
 
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Keeps the exception for RethrowPending and ends the dialog that holds
+    // hwnd.
+    static void Abandon(HWND hwnd, std::exception_ptr caught);
     INT_PTR Dispatch(UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR InitDialog();
     void RouteCommand(WPARAM wParam, LPARAM lParam);
