@@ -2,13 +2,14 @@
 
 #include "Resource.h"
 #include "autorun/Launch.h"
+#include "core/Product.h"
 #include "system/Paths.h"
 #include "win/App.h"
 #include "win/Text.h"
 
 namespace {
 
-const char SetupProgram[] = "Setup.exe";
+const char SetupProgram[] = PRODUCT_SETUP_EXE;
 
 // The plates on the picture, in its pixels (left, top, right, bottom).
 constexpr RECT InstallArea = {87, 315, 208, 354};

@@ -1,7 +1,6 @@
 #include "fuzz/FuzzChecks.h"
 
 #include <limits.h>
-#include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "core/DynArray.h"
+#include "core/Product.h"
 #include "manifest/InstallPlan.h"
 #include "streams/BufferedStream.h"
 #include "streams/DecompressStream.h"
@@ -685,13 +685,13 @@ std::string CheckPack(const unsigned char* data, size_t size)
     return "";
 }
 
-std::string CheckManifest(const unsigned char* data, size_t size, const Str& setupDir)
+std::string CheckManifest(const unsigned char* data, size_t size)
 {
     if (size > MaxInput)
         return "";
     MemoryStream memory(data, static_cast<int>(size));
     InstallPlan plan;
-    if (!plan.Parse(memory, setupDir))
+    if (!plan.Parse(memory))
         return "Parse of a memory block returned false";
     size_t files = 0, links = 0, keys = 0, extensions = 0;
     std::vector<std::string> directories;
@@ -736,7 +736,7 @@ std::string CheckManifest(const unsigned char* data, size_t size, const Str& set
             if (extensions >= static_cast<size_t>(plan.extensions.Count()))
                 return Fail("the plan has %d extensions, the text more", plan.extensions.Count());
             const ExtEntry& e = plan.extensions[static_cast<int>(extensions++)];
-            std::string description = f.size() > 1 ? f[1] : Field(f, 0) + " File";
+            std::string description = f.size() > 1 ? f[1] : Field(f, 0) + PRODUCT_FILE_TYPE_SUFFIX;
             std::string iconFile = f.size() > 3 ? f[3] : Field(f, 2);
             if (e.extension != Field(f, 0).c_str() || e.description != description.c_str() ||
                 e.opener != Field(f, 2).c_str() || e.iconFile != iconFile.c_str() || e.iconIndex != NumberField(f, 4))
@@ -748,17 +748,13 @@ std::string CheckManifest(const unsigned char* data, size_t size, const Str& set
         return Fail("the plan holds %d files, %d links, %d keys, %d extensions; the text %zu, %zu, %zu, %zu",
                     plan.files.Count(), plan.links.Count(), plan.keys.Count(), plan.extensions.Count(), files, links,
                     keys, extensions);
-    directories.push_back("MIDI mappings");
+    directories.push_back(product::MidiMappingsFolder);
     if (plan.directories.Count() != static_cast<int>(directories.size()))
         return Fail("the plan has %d directories, the files name %zu", plan.directories.Count(), directories.size());
     for (size_t i = 0; i < directories.size(); ++i) {
         if (plan.directories[static_cast<int>(i)] != directories[i].c_str())
             return Fail("directory %zu is \"%s\", not \"%s\"", i, plan.directories[static_cast<int>(i)].CStr(),
                         directories[i].c_str());
-    }
-    for (float megabytes : plan.componentSizes) {
-        if (!(megabytes >= 0) || isinf(megabytes))
-            return Fail("a component size is %g", static_cast<double>(megabytes));
     }
     return "";
 }

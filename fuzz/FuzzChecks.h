@@ -30,9 +30,8 @@ std::string CheckDecoder(const unsigned char* data, size_t size);
 // recorded place, and the member is also read through the copy's chain.
 std::string CheckPack(const unsigned char* data, size_t size);
 
-// The input as a manifest or installation log through InstallPlan::Parse,
-// with setupDir (an empty directory) as the setup directory.
-std::string CheckManifest(const unsigned char* data, size_t size, const Str& setupDir);
+// The input as a manifest or installation log through InstallPlan::Parse.
+std::string CheckManifest(const unsigned char* data, size_t size);
 
 // The input through Stream::ReadLine over a MemoryStream and over a small
 // BufferedStream; the lines with their line ends put back are the input.

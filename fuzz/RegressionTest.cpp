@@ -110,18 +110,12 @@ TEST_P(CommittedInputs, HoldEveryInvariantWhenMutated)
     }
 }
 
-std::string CheckManifestInEmptyDir(const std::string& bytes)
-{
-    TempDir setupDir;
-    return CheckManifest(Data(bytes), bytes.size(), Str(setupDir.Path().string().c_str()));
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Targets, CommittedInputs,
     testing::Values(
         TargetCase{"fuzz_decoder", 8, [](const std::string& b) { return CheckDecoder(Data(b), b.size()); }},
         TargetCase{"fuzz_pack", 6, [](const std::string& b) { return CheckPack(Data(b), b.size()); }},
-        TargetCase{"fuzz_manifest", 4, CheckManifestInEmptyDir},
+        TargetCase{"fuzz_manifest", 4, [](const std::string& b) { return CheckManifest(Data(b), b.size()); }},
         TargetCase{"fuzz_readline", 5, [](const std::string& b) { return CheckReadLine(Data(b), b.size()); }}),
     [](const testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.target); });
 

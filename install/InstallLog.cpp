@@ -1,9 +1,11 @@
 #include "install/InstallLog.h"
 
+#include "core/Product.h"
+
 void WriteLogHeader(Stream& log)
 {
-    log.WriteLine(Str("; Brenlo Setup LOG file"));
-    log.WriteLine(Str("; Please do not edit or delete this file..."));
+    log.WriteLine(Str(product::LogHeaderLine1));
+    log.WriteLine(Str(product::LogHeaderLine2));
     log.WriteLine(Str(""));
 }
 

@@ -16,9 +16,9 @@
 //   EXT=extension         one per EXT line of the manifest
 //   LINK=name,pif,desktop one per shortcut the install attempted
 //
-// Every line, the last and the empty one included, ends with CR LF.
-
-constexpr const char* MidiMappingsLogLine = "FILE=MIDI mappings\\foo.qmm";
+// Every line, the last and the empty one included, ends with CR LF. The
+// header lines and the MIDI mappings line are the product's
+// (core/Product.h).
 
 // Writes the three header lines.
 void WriteLogHeader(Stream& log);

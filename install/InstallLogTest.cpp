@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Product.h"
 #include "streams/FileStream.h"
 #include "tests/support/TempDir.h"
 
@@ -12,7 +13,7 @@ TEST(InstallLog, HeaderLines)
     FileStream log(path);
     ASSERT_TRUE(log.OpenWrite());
     WriteLogHeader(log);
-    log.WriteLine(Str(MidiMappingsLogLine));
+    log.WriteLine(Str(product::MidiMappingsLogLine));
     ASSERT_TRUE(log.Close());
     EXPECT_EQ("; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n"
               "FILE=MIDI mappings\\foo.qmm\r\n",

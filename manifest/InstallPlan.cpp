@@ -3,24 +3,12 @@
 #include <limits.h>
 #include <string.h>
 
-#include <memory>
-
 #include "core/Checksum.h"
-#include "manifest/HostPath.h"
-#include "streams/FileStream.h"
-#include "streams/PackReader.h"
+#include "core/Product.h"
 
 namespace {
 
 const char fieldDelimiters[] = ",";
-// Bytes to megabytes, 2^-20.
-constexpr float BytesToMegabytes = 9.5367431640625e-07f;
-
-bool StartsWithNoCase(const Str& path, const char* prefix)
-{
-    int n = static_cast<int>(strlen(prefix));
-    return path.Left(n).EqualsNoCase(Str(prefix));
-}
 
 // Splits value in place: fields[i] points at field i, or is null when the
 // value has fewer fields. The process-wide token cursor is used up within
@@ -42,34 +30,6 @@ Str TextOf(const char* field)
 int NumberOf(const char* field)
 {
     return field != nullptr ? FieldNumber(field) : 0;
-}
-
-// A negative length (the file is unreadable or too large for the 32-bit
-// count) counts as nothing rather than taking bytes off the total.
-int MeasuredLength(Stream& s)
-{
-    int length = s.Length();
-    return length > 0 ? length : 0;
-}
-
-int PlainFileSize(const Str& setupDir, const Str& path)
-{
-    FileStream file(HostPath(setupDir + "\\" + path));
-    if (!file.OpenRead())
-        return 0;
-    int size = MeasuredLength(file);
-    file.Close();
-    return size;
-}
-
-int PackedFileSize(const Str& setupDir, const Str& path)
-{
-    PackReader member(std::make_unique<FileStream>(HostPath(setupDir + "\\" + "Setup.pak")), path);
-    if (!member.OpenRead())
-        return 0;
-    int size = MeasuredLength(member);
-    member.Close();
-    return size;
 }
 
 }  // namespace
@@ -95,21 +55,32 @@ int FieldNumber(const char* field)
     return value == INT_MIN ? INT_MAX : -value;
 }
 
+bool PathStartsWith(const Str& path, const char* prefix)
+{
+    int n = static_cast<int>(strlen(prefix));
+    return path.Left(n).EqualsNoCase(Str(prefix));
+}
+
 Component ComponentOfPath(const Str& path)
 {
-    if (path == "QUORVEX.EXE")
+    if (path == product::EngineFile)
         return Engine;
-    if (path == "Editor.exe" || StartsWithNoCase(path, "Test"))
+    if (path == product::EditorFile || PathStartsWith(path, product::EditorFolder))
         return Editor;
-    if (path == "Database\\QUORVEX.DMO")
+    if (path == product::RealTimeClipFile)
         return RealTimeClip;
-    if (path == "QUORVEX.MPG")
+    if (path == product::MpegClipFile)
         return MpegClip;
-    if (StartsWithNoCase(path, "Samples"))
+    if (PathStartsWith(path, product::MediaFolder))
         return MediaFiles;
-    if (StartsWithNoCase(path, "Database"))
+    if (PathStartsWith(path, product::DatabaseFolder))
         return ExampleDatabase;
     return Common;
+}
+
+Str JoinPath(const Str& dir, const Str& path)
+{
+    return dir + Str("\\") + path;
 }
 
 Str DirectoryOfPath(const Str& path)
@@ -122,13 +93,10 @@ Str DirectoryOfPath(const Str& path)
     return directory;
 }
 
-bool InstallPlan::Parse(Stream& source, const Str& setupDir)
+bool InstallPlan::Parse(Stream& source)
 {
     if (!source.OpenRead())
         return false;
-    // Bytes are summed apart from componentSizes, which holds megabytes, so
-    // that a second Parse adds to the sizes instead of mixing units.
-    float bytes[ComponentCount] = {};
     Str line;
     while (!source.AtEnd()) {
         int before = source.Tell();
@@ -145,7 +113,7 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
         Str keyword = line.Left(equals);
         Str value = line.Mid(equals + 1, line.Length() - equals - 1);
         if (keyword == "FILE")
-            AddFile(value, setupDir, bytes);
+            AddFile(value);
         else if (keyword == "LINK")
             AddLink(value);
         else if (keyword == "KEY")
@@ -155,18 +123,11 @@ bool InstallPlan::Parse(Stream& source, const Str& setupDir)
     }
     source.Close();
 
-    directories.Append(Str("MIDI mappings"));
-    FileStream setupProgram(HostPath(setupDir + "\\" + "Setup.exe"));
-    if (setupProgram.OpenRead()) {
-        bytes[Common] += static_cast<float>(MeasuredLength(setupProgram));
-        setupProgram.Close();
-    }
-    for (int c = 0; c < ComponentCount; ++c)
-        componentSizes[c] += bytes[c] * BytesToMegabytes;
+    directories.Append(Str(product::MidiMappingsFolder));
     return true;
 }
 
-void InstallPlan::AddFile(Str& value, const Str& setupDir, float* bytes)
+void InstallPlan::AddFile(Str& value)
 {
     char* fields[3];
     SplitFields(value, fields, 3);
@@ -174,10 +135,7 @@ void InstallPlan::AddFile(Str& value, const Str& setupDir, float* bytes)
     entry.path = TextOf(fields[0]);
     entry.packed = NumberOf(fields[1]);
     entry.hasChecksum = fields[2] != nullptr && ParseChecksum(fields[2], entry.checksum);
-
-    int size = entry.packed == 0 ? PlainFileSize(setupDir, entry.path) : PackedFileSize(setupDir, entry.path);
     files.Append(entry);
-    bytes[ComponentOfPath(entry.path)] += static_cast<float>(size);
     AddDirectoryOf(entry.path);
 }
 
@@ -214,7 +172,7 @@ void InstallPlan::AddExtension(Str& value)
     SplitFields(value, fields, 5);
     ExtEntry entry;
     entry.extension = TextOf(fields[0]);
-    entry.description = fields[1] != nullptr ? Str(fields[1]) : entry.extension + " File";
+    entry.description = fields[1] != nullptr ? Str(fields[1]) : entry.extension + PRODUCT_FILE_TYPE_SUFFIX;
     entry.opener = TextOf(fields[2]);
     entry.iconFile = fields[3] != nullptr ? Str(fields[3]) : entry.opener;
     entry.iconIndex = NumberOf(fields[4]);

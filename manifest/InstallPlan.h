@@ -73,19 +73,14 @@ struct ExtEntry {
 class InstallPlan {
 public:
     // Opens source (a constructed, closed stream), reads it to its end, adds
-    // its records to the plan and closes it. While reading FILE lines it
-    // measures each source below setupDir (the directory holding Setup,
-    // without a trailing backslash): plain files by their length, packed ones
-    // by their stored size in setupDir\Setup.pak; a file that cannot be
-    // measured counts 0 bytes. Afterwards "MIDI mappings" is appended to
-    // directories, the size of setupDir\Setup.exe (when there is one) is
-    // added to Common, and the sizes are added to componentSizes in
-    // megabytes.
+    // its records to the plan and closes it; afterwards the MIDI mappings
+    // folder (core/Product.h) is appended to directories. Nothing but the
+    // text is read: no file the records name is opened.
     //
     // False only when source cannot be opened; the plan is then unchanged.
     // A source that stops giving bytes before its end (a read error) ends the
     // reading as if the end had come.
-    bool Parse(Stream& source, const Str& setupDir);
+    bool Parse(Stream& source);
 
     // Relative directories to create below the install directory, in
     // first-seen order, none two equal ignoring case, then "MIDI mappings".
@@ -94,27 +89,33 @@ public:
     DynArray<LinkEntry> links;
     DynArray<KeyEntry> keys;
     DynArray<ExtEntry> extensions;
-    // Indexed by Component; megabytes after Parse.
-    float componentSizes[ComponentCount] = {};
 
 private:
-    void AddFile(Str& value, const Str& setupDir, float* bytes);
+    void AddFile(Str& value);
     void AddLink(Str& value);
     void AddExtension(Str& value);
     void AddDirectoryOf(const Str& path);
 };
 
-// The size group of a manifest path: the first of these that holds, with
-// equality case-sensitive and prefixes compared ignoring case: "QUORVEX.EXE"
-// Engine; "Editor.exe" Editor; prefix "Test" Editor; "Database\QUORVEX.DMO"
-// RealTimeClip; "QUORVEX.MPG" MpegClip; prefix "Samples" MediaFiles; prefix
-// "Database" ExampleDatabase; anything else Common.
+// The size group of a manifest path, by the product's paths (core/Product.h):
+// the first of these that holds, with equality case-sensitive and prefixes
+// compared ignoring case: the engine's file Engine; the editor's file or its
+// folder's prefix Editor; the real-time clip RealTimeClip; the MPEG clip
+// MpegClip; the media folder's prefix MediaFiles; the database folder's
+// prefix ExampleDatabase; anything else Common.
 Component ComponentOfPath(const Str& path);
+
+// Whether path starts with prefix, ignoring case, as the component rules
+// compare folders.
+bool PathStartsWith(const Str& path, const char* prefix);
 
 // The directory part of a path: the text before its last backslash, or up to
 // and including its first colon when it has no backslash, with trailing
 // backslashes removed; empty when it has neither.
 Str DirectoryOfPath(const Str& path);
+
+// A plan's path below a directory: dir, a backslash, path.
+Str JoinPath(const Str& dir, const Str& path);
 
 // The number at the start of a field: blanks, an optional sign and decimal
 // digits; 0 when there are none. Values beyond the 32-bit range saturate.

@@ -5,14 +5,10 @@
 #include <limits.h>
 #include <string>
 
-#include "manifest/HostPath.h"
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
 
 namespace {
-
-// No file is found below it, so every source measures 0 bytes.
-const Str noSetupDir("no-such-setup-directory");
 
 std::string Join(const std::string& a, const std::string& b)
 {
@@ -124,15 +120,13 @@ TEST_P(Grammar, GivesThePlan)
     const GrammarCase& c = GetParam();
     MemoryStream source(c.text.data(), static_cast<int>(c.text.size()));
     InstallPlan plan;
-    ASSERT_TRUE(plan.Parse(source, noSetupDir));
+    ASSERT_TRUE(plan.Parse(source));
     EXPECT_FALSE(source.IsOpen());
     EXPECT_EQ(FilesOf(plan), c.files);
     EXPECT_EQ(LinksOf(plan), c.links);
     EXPECT_EQ(KeysOf(plan), c.keys);
     EXPECT_EQ(ExtensionsOf(plan), c.extensions);
     EXPECT_EQ(DirectoriesOf(plan), c.directories);
-    for (float size : plan.componentSizes)
-        EXPECT_EQ(size, 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Manifest, Grammar, testing::ValuesIn(grammarCases),
@@ -140,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Manifest, Grammar, testing::ValuesIn(grammarCases),
 
 TEST(Manifest, SourceThatCannotBeOpenedLeavesThePlanEmpty)
 {
-    FileStream missing(HostPath("no-such-directory\\Uninstall.log"));
+    FileStream missing(Str("no-such-kit-directory/Uninstall.log"));
     InstallPlan plan;
-    EXPECT_FALSE(plan.Parse(missing, noSetupDir));
+    EXPECT_FALSE(plan.Parse(missing));
     EXPECT_EQ(plan.directories.Count(), 0);
     EXPECT_EQ(plan.files.Count(), 0);
     EXPECT_EQ(plan.keys.Count(), 0);
@@ -151,7 +145,7 @@ TEST(Manifest, SourceThatCannotBeOpenedLeavesThePlanEmpty)
     const char text[] = "FILE=A\n";
     MemoryStream open(text, 7);
     ASSERT_TRUE(open.OpenRead());
-    EXPECT_FALSE(plan.Parse(open, noSetupDir));
+    EXPECT_FALSE(plan.Parse(open));
     EXPECT_EQ(plan.files.Count(), 0);
     EXPECT_EQ(plan.directories.Count(), 0);
 }
@@ -178,7 +172,7 @@ TEST(Manifest, ReadErrorEndsTheReadingInsteadOfLoopingForever)
     const std::string text = "KEY=A\nKEY=B\nKEY=C\n";
     FailingStream source(text.data(), static_cast<int>(text.size()), 14);
     InstallPlan plan;
-    EXPECT_TRUE(plan.Parse(source, noSetupDir));
+    EXPECT_TRUE(plan.Parse(source));
     EXPECT_EQ(KeysOf(plan), "A | B");
     EXPECT_EQ(DirectoriesOf(plan), "MIDI mappings");
 }
@@ -211,7 +205,7 @@ TEST(Manifest, FileChecksumField)
         std::string text = std::string(c.line) + "\r\n";
         MemoryStream source(text.data(), static_cast<int>(text.size()));
         InstallPlan plan;
-        ASSERT_TRUE(plan.Parse(source, noSetupDir));
+        ASSERT_TRUE(plan.Parse(source));
         ASSERT_EQ(plan.files.Count(), 1);
         EXPECT_STREQ(plan.files[0].path.CStr(), c.path);
         EXPECT_EQ(plan.files[0].packed, c.packed);
@@ -276,16 +270,6 @@ TEST(Manifest, FieldNumber)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FieldNumber(c.field), c.value) << '"' << c.field << '"';
-}
-
-TEST(Manifest, HostPathMapsSeparatorsOnlyOffWindows)
-{
-#if defined(_WIN32)
-    EXPECT_STREQ(HostPath("C:\\Setup\\Test\\A.BMP").CStr(), "C:\\Setup\\Test\\A.BMP");
-#else
-    EXPECT_STREQ(HostPath("/tmp/setup\\Test\\A.BMP").CStr(), "/tmp/setup/Test/A.BMP");
-#endif
-    EXPECT_STREQ(HostPath("A.BMP").CStr(), "A.BMP");
 }
 
 }  // namespace

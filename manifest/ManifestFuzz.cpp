@@ -1,5 +1,4 @@
-// libFuzzer target: any bytes as a manifest or log. The setup directory does
-// not exist, so the measuring opens nothing.
+// libFuzzer target: any bytes as a manifest or log.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -12,6 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     MemoryStream source(data, static_cast<int>(size));
     InstallPlan plan;
-    plan.Parse(source, Str("no-such-setup-directory"));
+    plan.Parse(source);
     return 0;
 }

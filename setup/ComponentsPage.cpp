@@ -1,5 +1,6 @@
 #include "setup/ComponentsPage.h"
 
+#include "install/Components.h"
 #include "setup/SummaryPage.h"
 #include "setup/resources/Resource.h"
 
@@ -18,20 +19,8 @@ constexpr Row rows[6] = {
 
 }  // namespace
 
-double SelectedTotal(const unsigned char (&selected)[6], const float (&componentSizes)[ComponentCount])
-{
-    double total = componentSizes[Common];
-    for (int i = 0; i < 6; ++i) {
-        if (selected[i] == 1)
-            total += componentSizes[i];
-    }
-    return total;
-}
-
-ComponentsPage::ComponentsPage(unsigned char (&selected)[6], const float (&componentSizes)[ComponentCount],
-                               float& totalSize, HWND parent)
-    : WizardPage(IDD_COMPONENTS, true, parent), selected(selected), componentSizes(componentSizes),
-      totalSize(totalSize)
+ComponentsPage::ComponentsPage(InstallOptions& options, HWND parent)
+    : WizardPage(IDD_COMPONENTS, true, parent), options(options)
 {
 }
 
@@ -39,8 +28,8 @@ bool ComponentsPage::OnInitDialog()
 {
     WizardPage::OnInitDialog();
     for (int i = 0; i < 6; ++i) {
-        Body()->CheckItem(rows[i].check, selected[i] == 1);
-        Body()->SetItemText(rows[i].size, FormatMegabytes(componentSizes[i]).CStr());
+        Body()->CheckItem(rows[i].check, options.selected[i] == 1);
+        Body()->SetItemText(rows[i].size, FormatBytes(options.componentSizes[i]).CStr());
     }
     ShowTotal();
     return true;
@@ -48,9 +37,8 @@ bool ComponentsPage::OnInitDialog()
 
 void ComponentsPage::ShowTotal()
 {
-    double total = SelectedTotal(selected, componentSizes);
-    totalSize = static_cast<float>(total);
-    Body()->SetItemText(IDC_TOTAL_SIZE, FormatMegabytes(total).CStr());
+    options.totalSize = SelectedTotal(options);
+    Body()->SetItemText(IDC_TOTAL_SIZE, FormatBytes(options.totalSize).CStr());
 }
 
 bool ComponentsPage::OnCommand(int id, int notifyCode, HWND control)
@@ -61,7 +49,7 @@ bool ComponentsPage::OnCommand(int id, int notifyCode, HWND control)
         Body()->CheckItem(IDC_ENGINE, true);
         Body()->CheckItem(IDC_EDITOR, true);
         for (int i = 0; i < 6; ++i)
-            selected[i] = Body()->IsItemChecked(rows[i].check) ? 1 : 0;
+            options.selected[i] = Body()->IsItemChecked(rows[i].check) ? 1 : 0;
         ShowTotal();
         return true;
     }

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "manifest/InstallPlan.h"
+#include "install/InstallOptions.h"
 #include "setup/WizardPage.h"
 
 // Page 4: which parts of the product to install, with their sizes and the
 // total they need. Engine and Editor cannot be unticked.
 class ComponentsPage : public WizardPage {
 public:
-    ComponentsPage(unsigned char (&selected)[6], const float (&componentSizes)[ComponentCount], float& totalSize,
-                   HWND parent);
+    // The page edits options' choices and total; the sizes are read only.
+    ComponentsPage(InstallOptions& options, HWND parent);
 
 protected:
     bool OnInitDialog() override;
@@ -17,11 +17,5 @@ protected:
 private:
     void ShowTotal();
 
-    unsigned char (&selected)[6];
-    const float (&componentSizes)[ComponentCount];
-    float& totalSize;
+    InstallOptions& options;
 };
-
-// The size the selection needs: the common files plus each selected
-// component, summed in index order in double precision.
-double SelectedTotal(const unsigned char (&selected)[6], const float (&componentSizes)[ComponentCount]);

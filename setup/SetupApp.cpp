@@ -2,17 +2,16 @@
 
 #include <objbase.h>
 
+#include "core/Product.h"
 #include "setup/BackgroundWindow.h"
-#include "setup/resources/Resource.h"
 #include "system/Paths.h"
 #include "win/DllSearch.h"
-#include "win/Text.h"
 
 SetupApp::SetupApp() = default;
 
 bool IsInstallRole(const Str& fileName)
 {
-    return fileName.EqualsNoCase(LoadText(IDS_SETUP_EXE));
+    return fileName.EqualsNoCase(Str(PRODUCT_SETUP_EXE));
 }
 
 bool SetupApp::InitInstance()

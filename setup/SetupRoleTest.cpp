@@ -325,15 +325,15 @@ TEST(SetupApp, StartsWithAnEmptyPlanAndTheDefaultOptions)
     EXPECT_EQ(0, app.plan.links.Count());
     EXPECT_EQ(0, app.plan.keys.Count());
     EXPECT_EQ(0, app.plan.extensions.Count());
-    for (float size : app.plan.componentSizes)
-        EXPECT_EQ(0.0f, size);
-    EXPECT_TRUE(app.installDir.IsEmpty());
-    EXPECT_TRUE(app.menuFolder.IsEmpty());
+    for (int64_t size : app.options.componentSizes)
+        EXPECT_EQ(0, size);
+    EXPECT_TRUE(app.options.installDir.IsEmpty());
+    EXPECT_TRUE(app.options.menuFolder.IsEmpty());
     const unsigned char expected[] = {1, 1, 0, 1, 1, 1};
-    ASSERT_EQ(sizeof expected, sizeof app.selected);
+    ASSERT_EQ(sizeof expected, sizeof app.options.selected);
     for (size_t i = 0; i < sizeof expected; ++i)
-        EXPECT_EQ(expected[i], app.selected[i]) << i;
-    EXPECT_EQ(0.0f, app.totalSize);
+        EXPECT_EQ(expected[i], app.options.selected[i]) << i;
+    EXPECT_EQ(0, app.options.totalSize);
     EXPECT_EQ(nullptr, app.MainWindow());
 }
 

@@ -9,7 +9,12 @@ Str FormatMegabytes(double megabytes)
     return text;
 }
 
-SummaryPage::SummaryPage(const Str& installDir, const Str& menuFolder, float totalSize, HWND parent)
+Str FormatBytes(int64_t bytes)
+{
+    return FormatMegabytes(static_cast<double>(bytes) / 1048576.0);
+}
+
+SummaryPage::SummaryPage(const Str& installDir, const Str& menuFolder, int64_t totalSize, HWND parent)
     : WizardPage(IDD_SUMMARY, true, parent), installDir(installDir), menuFolder(menuFolder), totalSize(totalSize)
 {
 }
@@ -19,6 +24,6 @@ bool SummaryPage::OnInitDialog()
     WizardPage::OnInitDialog();
     Body()->SetItemText(IDC_SUMMARY_DIR, installDir.CStr());
     Body()->SetItemText(IDC_SUMMARY_MENU, menuFolder.CStr());
-    Body()->SetItemText(IDC_TOTAL_SIZE, FormatMegabytes(totalSize).CStr());
+    Body()->SetItemText(IDC_TOTAL_SIZE, FormatBytes(totalSize).CStr());
     return true;
 }

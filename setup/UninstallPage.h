@@ -1,17 +1,22 @@
 #pragma once
 
 #include "setup/WizardPage.h"
+#include "uninstall/UninstallRun.h"
 
 // The uninstaller's progress page, shown non-modal while it works: one box
 // ticked after each of the four removal steps. Quit (the Cancel button),
 // Escape and the close box do nothing until the fourth tick.
-class UninstallPage : public WizardPage {
+class UninstallPage : public WizardPage, public UninstallProgress {
 public:
     explicit UninstallPage(HWND parent);
 
     // Ticks the next step's box; after the fourth, Quit becomes usable.
     void Advance();
     int StepsDone() const { return steps; }
+
+    void StepDone() override { Advance(); }
+    // Runs the page's own loop until Quit.
+    void Finish() override { RunModalLoop(); }
 
 protected:
     bool OnInitDialog() override;

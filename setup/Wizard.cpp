@@ -1,12 +1,17 @@
 // The install role: the wizard's page loop and what Next does on each page.
 #include <windows.h>
 
+#include "core/Product.h"
+#include "install/Components.h"
+#include "install/InstallRun.h"
 #include "setup/ComponentsPage.h"
+#include "setup/CopyProgressDialog.h"
 #include "setup/InstallDirPage.h"
 #include "setup/LicencePage.h"
 #include "setup/MenuFolderPage.h"
 #include "setup/MessageBox.h"
 #include "setup/SetupApp.h"
+#include "setup/SetupPrompts.h"
 #include "setup/SplashPage.h"
 #include "setup/SummaryPage.h"
 #include "setup/resources/Resource.h"
@@ -23,31 +28,37 @@ constexpr int PageCount = 6;
 
 enum PageIndex { Splash, Licence, InstallDir, MenuFolder, Components, Summary };
 
-Str ProductValue(unsigned valueName)
+Str ProductValue(const char* valueName)
 {
     Str value;
-    RegistryReadString(LoadText(IDS_PRODUCT_KEY) + LoadText(valueName), value, HKEY_LOCAL_MACHINE);
+    RegistryReadString(Str(PRODUCT_KEY) + valueName, value, HKEY_LOCAL_MACHINE);
     return value;
+}
+
+// The background window, which owns the pages and the copy window.
+HWND MainHandle(const App& app)
+{
+    return app.MainWindow() != nullptr ? app.MainWindow()->Handle() : nullptr;
 }
 
 }  // namespace
 
 WizardPage* SetupApp::CreatePage(int index)
 {
-    HWND owner = MainWindow() != nullptr ? MainWindow()->Handle() : nullptr;
+    HWND owner = MainHandle(*this);
     switch (index) {
     case Splash:
         return new SplashPage(owner);
     case Licence:
         return new LicencePage(owner);
     case InstallDir:
-        return new InstallDirPage(installDir, owner);
+        return new InstallDirPage(options.installDir, owner);
     case MenuFolder:
-        return new MenuFolderPage(menuFolder, LoadText(IDS_DEFAULT_MENU_FOLDER), owner);
+        return new MenuFolderPage(options.menuFolder, Str(PRODUCT_DEFAULT_MENU_FOLDER), owner);
     case Components:
-        return new ComponentsPage(selected, plan.componentSizes, totalSize, owner);
+        return new ComponentsPage(options, owner);
     default:
-        return new SummaryPage(installDir, menuFolder, totalSize, owner);
+        return new SummaryPage(options.installDir, options.menuFolder, options.totalSize, owner);
     }
 }
 
@@ -56,17 +67,19 @@ void SetupApp::RunWizard()
     Str setupDir;
     ModuleDirectory(setupDir);
     ResourceStream manifest(Str("TXT"), IDR_MANIFEST);
-    if (!plan.Parse(manifest, setupDir)) {
+    if (!plan.Parse(manifest)) {
         ShowMessageBox(LoadText(IDS_SETUP_FILE_MISSING), LoadText(IDS_SETUP_FILE_MISSING_CAPTION), OkExclamation);
         return;
     }
+    RealDisk disk;
+    MeasureComponentSizes(plan, setupDir, disk, options);
 
-    installDir = ProductValue(IDS_VALUE_PATH);
-    menuFolder = ProductValue(IDS_VALUE_MENU);
-    if (installDir.IsEmpty())
-        installDir = LoadText(IDS_DEFAULT_INSTALL_DIR);
-    if (menuFolder.IsEmpty())
-        menuFolder = LoadText(IDS_DEFAULT_MENU_FOLDER);
+    options.installDir = ProductValue(PRODUCT_VALUE_PATH);
+    options.menuFolder = ProductValue(PRODUCT_VALUE_MENU);
+    if (options.installDir.IsEmpty())
+        options.installDir = Str(PRODUCT_DEFAULT_INSTALL_DIR);
+    if (options.menuFolder.IsEmpty())
+        options.menuFolder = Str(PRODUCT_DEFAULT_MENU_FOLDER);
 
     int index = 0;
     while (index < PageCount) {
@@ -94,8 +107,8 @@ int SetupApp::AdvancePage(int index)
     case InstallDir:
         return AdvanceFromInstallDir(index);
     case MenuFolder:
-        menuFolder.TrimRight("\\");
-        menuFolder.TrimLeft("\\");
+        options.menuFolder.TrimRight("\\");
+        options.menuFolder.TrimLeft("\\");
         return index + 1;
     case Components:
         return AdvanceFromComponents(index);
@@ -109,6 +122,7 @@ int SetupApp::AdvancePage(int index)
 
 int SetupApp::AdvanceFromInstallDir(int index)
 {
+    Str& installDir = options.installDir;
     LongPathName(installDir, installDir);
     if (DirectoryExists(installDir)) {
         int answer = ShowMessageBox(installDir + LoadText(IDS_DIR_EXISTS), LoadText(IDS_DIR_EXISTS_CAPTION),
@@ -124,6 +138,7 @@ int SetupApp::AdvanceFromInstallDir(int index)
 
 int SetupApp::AdvanceFromComponents(int index)
 {
+    const unsigned char* selected = options.selected;
     if (selected[ExampleDatabase] == 1 && selected[MediaFiles] == 0 &&
         ShowMessageBox(LoadText(IDS_DATABASE_WITHOUT_MEDIA), LoadText(IDS_DATABASE_WITHOUT_MEDIA_CAPTION),
                        OkCancelInformation) == ButtonCancel)
@@ -134,10 +149,10 @@ int SetupApp::AdvanceFromComponents(int index)
     }
     // The drive index of the install directory's first letter; anything but
     // a letter gives an index that the disk-space query rejects (-1.0).
-    Str letter = installDir.Left(1);
+    Str letter = options.installDir.Left(1);
     letter.ToUpper();
     double free = FreeDiskSpace(letter.CharAt(0) - 'A');
-    double required = static_cast<double>(totalSize) * 1048576.0;
+    double required = static_cast<double>(options.totalSize);
     if (free >= required)
         return index + 1;
     int answer = ShowMessageBox(LoadText(IDS_DISK_FULL), LoadText(IDS_DISK_FULL_CAPTION), YesNoExclamation);
@@ -146,10 +161,15 @@ int SetupApp::AdvanceFromComponents(int index)
 
 void SetupApp::FinishInstall()
 {
-    if (RunInstall()) {
+    Str setupDir;
+    ModuleDirectory(setupDir);
+    CopyProgressDialog window(MainHandle(*this));
+    SetupPrompts prompts(MainHandle(*this));
+    InstallRun run(plan, options, setupDir, prompts, window);
+    if (run.RunInstall()) {
         ShowMessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_DONE_CAPTION), OkInformation);
         return;
     }
-    RemoveDirectoryChain(installDir);
+    RemoveDirectoryChain(options.installDir);
     ShowMessageBox(LoadText(IDS_INSTALL_ABORTED), LoadText(IDS_INSTALL_ABORTED_CAPTION), OkExclamation);
 }

@@ -1,9 +1,7 @@
 // The wizard's logic around the windows: the folder pickers' path rules
-// (through a stand-in for the shell's picker), the components' total, and
-// the pages' number format.
+// (through a stand-in for the shell's picker) and the pages' number format.
 #include <gtest/gtest.h>
 
-#include "setup/ComponentsPage.h"
 #include "setup/FolderBrowser.h"
 #include "setup/MenuFolderPage.h"
 #include "setup/SummaryPage.h"
@@ -103,21 +101,13 @@ TEST(MenuFolderPage, ProductFolderGoesInsideThePickedOne)
     EXPECT_STREQ("Accessories\\Quorvex", MenuFolderInside(Str("Accessories"), Str("Quorvex")).CStr());
 }
 
-TEST(ComponentsPage, TotalIsCommonPlusTheSelectedComponents)
-{
-    const float sizes[ComponentCount] = {1.5f, 2.25f, 100.0f, 10.0f, 20.0f, 30.0f, 0.125f};
-    unsigned char first[6] = {1, 1, 0, 1, 1, 1};
-    EXPECT_DOUBLE_EQ(0.125 + 1.5 + 2.25 + 10 + 20 + 30, SelectedTotal(first, sizes));
-    unsigned char none[6] = {1, 1, 0, 0, 0, 0};
-    EXPECT_DOUBLE_EQ(0.125 + 1.5 + 2.25, SelectedTotal(none, sizes));
-    unsigned char media[6] = {1, 1, 1, 0, 0, 0};
-    EXPECT_DOUBLE_EQ(SelectedTotal(none, sizes) + 100.0, SelectedTotal(media, sizes));
-}
-
 TEST(SummaryPage, SizesShowWithTwoDecimals)
 {
     EXPECT_STREQ("0.00", FormatMegabytes(0).CStr());
     EXPECT_STREQ("12.50", FormatMegabytes(12.5).CStr());
     EXPECT_STREQ("1234.57", FormatMegabytes(1234.567).CStr());
     EXPECT_STREQ("3.50", FormatMegabytes(3.5f).CStr());
+    EXPECT_STREQ("0.00", FormatBytes(0).CStr());
+    EXPECT_STREQ("1.50", FormatBytes(1572864).CStr());
+    EXPECT_STREQ("5120.00", FormatBytes(int64_t(5) << 30).CStr());
 }

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-const Str ProductKey("Software/Brenlo/Quorvex/");
 const Str ShellFoldersKey("Software/Microsoft/Windows/CurrentVersion/Explorer/Shell Folders/");
 const Str UninstallKey("Software/Microsoft/Windows/CurrentVersion/Uninstall/");
 const Str DesktopValueName("Desktop");

@@ -15,7 +15,6 @@
 //
 // No key stays open between calls, and the caller's root is never closed.
 
-extern const Str ProductKey;       // "Software/Brenlo/Quorvex/" under HKEY_LOCAL_MACHINE
 extern const Str ShellFoldersKey;  // per-user shell folders, under HKEY_CURRENT_USER
 extern const Str UninstallKey;     // entries of the installed-software list, under HKEY_LOCAL_MACHINE
 extern const Str DesktopValueName;

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "core/Product.h"
+
 namespace {
 
 // A key of the test's own beneath HKEY_CURRENT_USER\Software, removed with
@@ -164,16 +166,16 @@ TEST(RegistryDeleteValue, DeletesOnlyTheValueWhileTheKeyHoldsAnother)
 {
     ScratchKey scratch;
     scratch.Set("Software", "Keep", "x");
-    ASSERT_TRUE(RegistryWriteString(ProductKey + "PATH", "C:\\Quorvex", scratch.Get()));
-    ASSERT_TRUE(RegistryWriteString(ProductKey + "MENU", "Quorvex", scratch.Get()));
+    ASSERT_TRUE(RegistryWriteString(Str(PRODUCT_KEY) + PRODUCT_VALUE_PATH, "C:\\Quorvex", scratch.Get()));
+    ASSERT_TRUE(RegistryWriteString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, "Quorvex", scratch.Get()));
 
-    EXPECT_TRUE(RegistryDeleteValue(ProductKey + "PATH", scratch.Get()));
-    EXPECT_EQ(scratch.Raw("Software\\Brenlo\\Quorvex", "PATH"), "<missing>");
-    EXPECT_EQ(scratch.Raw("Software\\Brenlo\\Quorvex", "MENU"), std::string("Quorvex") + '\0');
+    EXPECT_TRUE(RegistryDeleteValue(Str(PRODUCT_KEY) + PRODUCT_VALUE_PATH, scratch.Get()));
+    EXPECT_EQ(scratch.Raw(product::RegistryKey, "PATH"), "<missing>");
+    EXPECT_EQ(scratch.Raw(product::RegistryKey, "MENU"), std::string("Quorvex") + '\0');
 
     // The last value goes: Quorvex, then Brenlo, become empty and go too;
     // Software still holds a value and stays.
-    EXPECT_TRUE(RegistryDeleteValue(ProductKey + "MENU", scratch.Get()));
+    EXPECT_TRUE(RegistryDeleteValue(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, scratch.Get()));
     EXPECT_FALSE(scratch.KeyExists("Software\\Brenlo"));
     EXPECT_TRUE(scratch.KeyExists("Software"));
     EXPECT_EQ(scratch.Raw("Software", "Keep"), std::string("x") + '\0');

@@ -1,10 +1,6 @@
-// The uninstall role: find the installation, read its log back, confirm,
-// and remove it in four steps, ticking the progress page after each.
-#include "setup/SetupApp.h"
+#include "uninstall/UninstallRun.h"
 
-#include "setup/MessageBox.h"
-#include "setup/UninstallPage.h"
-#include "setup/resources/Resource.h"
+#include "core/Product.h"
 #include "streams/FileStream.h"
 #include "system/FileTypes.h"
 #include "system/Paths.h"
@@ -12,81 +8,66 @@
 #include "system/Shortcuts.h"
 #include "uninstall/LogPaths.h"
 #include "uninstall/SelfRemoval.h"
-#include "uninstall/UnknownFilesDialog.h"
-#include "win/FrameWindow.h"
-#include "win/Text.h"
 
-namespace {
-
-Str Join(const Str& dir, const Str& name)
+Installation FindInstallation(InstallPlan& plan, InstallOptions& options)
 {
-    return dir + Str("\\") + name;
+    Str key(PRODUCT_KEY);
+    RegistryReadString(key + PRODUCT_VALUE_PATH, options.installDir, HKEY_LOCAL_MACHINE);
+    if (options.installDir.IsEmpty())
+        return Installation::NotInstalled;
+    RegistryReadString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
+    FileStream log(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG)));
+    if (!plan.Parse(log))
+        return Installation::LogMissing;
+    return Installation::Found;
 }
 
-}  // namespace
-
-void SetupApp::RunUninstall()
+UninstallRun::UninstallRun(const InstallPlan& plan, const InstallOptions& options, UninstallPrompts& prompts,
+                           UninstallProgress& progress)
+    : plan(plan), options(options), prompts(prompts), progress(progress)
 {
-    Str key = LoadText(IDS_PRODUCT_KEY);
-    RegistryReadString(key + LoadText(IDS_VALUE_PATH), installDir, HKEY_LOCAL_MACHINE);
-    if (installDir.IsEmpty()) {
-        ShowMessageBox(LoadText(IDS_NO_INSTALLATION), LoadText(IDS_NO_INSTALLATION_CAPTION), OkExclamation);
-        return;
-    }
-    FileStream log(Join(installDir, LoadText(IDS_UNINSTALL_LOG)));
-    if (!plan.Parse(log, installDir)) {
-        ShowMessageBox(LoadText(IDS_UNINSTALL_FILE_MISSING), LoadText(IDS_UNINSTALL_FILE_MISSING_CAPTION),
-                       OkExclamation);
-        return;
-    }
-    UninstallWithProgress();
 }
 
-bool SetupApp::UninstallWithProgress()
+bool UninstallRun::UninstallWithProgress()
 {
-    UninstallPage page(MainWindow() != nullptr ? MainWindow()->Handle() : nullptr);
-    if (ShowMessageBox(LoadText(IDS_CONFIRM_UNINSTALL), LoadText(IDS_CONFIRM_UNINSTALL_CAPTION), YesNoQuestion) ==
-        ButtonNo)
+    if (!prompts.ConfirmUninstall())
         return false;
     RemoveInstalledFiles();
-    page.Advance();
+    progress.StepDone();
     RemoveShortcuts();
-    page.Advance();
+    progress.StepDone();
     RemoveRegistryEntries();
-    page.Advance();
+    progress.StepDone();
     RemoveInstalledDirectories();
-    page.Advance();
-    page.RunModalLoop();
+    progress.StepDone();
+    progress.Finish();
     return true;
 }
 
-void SetupApp::RemoveInstalledFiles()
+void UninstallRun::RemoveInstalledFiles()
 {
-    // The log is outside input: an entry that would reach outside the
-    // install directory is passed over, never deleted.
+    const Str& installDir = options.installDir;
     for (int i = 0; i < plan.files.Count(); ++i) {
         const Str& path = plan.files[i].path;
         if (IsInsideInstallDir(path))
-            RemoveFile(Join(installDir, path));
+            RemoveFile(JoinPath(installDir, path));
     }
-    RemoveFile(Join(installDir, LoadText(IDS_UNINSTALL_LOG)));
-    Str uninstaller = Join(installDir, LoadText(IDS_UNINSTALL_EXE));
+    RemoveFile(JoinPath(installDir, Str(PRODUCT_UNINSTALL_LOG)));
+    Str uninstaller = JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE));
     if (!RemoveFile(uninstaller))
         ScheduleSelfRemoval(uninstaller, true);
-    UnknownFilesDialog leftovers(installDir, MainWindow() != nullptr ? MainWindow()->Handle() : nullptr);
-    leftovers.DoModal();
+    prompts.OfferLeftoverFiles(installDir);
 }
 
-void SetupApp::RemoveShortcuts()
+void UninstallRun::RemoveShortcuts()
 {
-    Str menu;
-    RegistryReadString(LoadText(IDS_PRODUCT_KEY) + LoadText(IDS_VALUE_MENU), menu, HKEY_LOCAL_MACHINE);
-    Str menuDir = Join(ProgramsFolder(), menu);
+    const Str& menu = options.menuFolder;
+    Str menuDir = JoinPath(ProgramsFolder(), menu);
     const Str& desktopDir = DesktopFolder();
     for (int i = 0; i < plan.links.Count(); ++i) {
         const LinkEntry& link = plan.links[i];
         if (IsPlainLinkName(link.name))
-            RemoveShortcut(Join(link.desktop ? desktopDir : menuDir, link.name), link.pif);
+            RemoveShortcut(JoinPath(link.desktop ? desktopDir : menuDir, link.name), link.pif);
     }
     // A menu value that climbs out of the programs folder names no folder
     // of ours.
@@ -94,21 +75,21 @@ void SetupApp::RemoveShortcuts()
         RemoveDirectoryChain(menuDir);
 }
 
-void SetupApp::RemoveRegistryEntries()
+void UninstallRun::RemoveRegistryEntries()
 {
-    Str key = LoadText(IDS_PRODUCT_KEY);
+    Str key(PRODUCT_KEY);
     for (int i = 0; i < plan.keys.Count(); ++i)
         RegistryDeleteValue(key + plan.keys[i], HKEY_LOCAL_MACHINE);
     for (int i = 0; i < plan.extensions.Count(); ++i)
         UnregisterFileType(plan.extensions[i].extension);
-    UnregisterUninstallEntry(LoadText(IDS_APP_TITLE));
+    UnregisterUninstallEntry(Str(PRODUCT_TITLE));
 }
 
-void SetupApp::RemoveInstalledDirectories()
+void UninstallRun::RemoveInstalledDirectories()
 {
     for (int i = 0; i < plan.directories.Count(); ++i) {
         const Str& entry = plan.directories[i];
         if (IsInsideInstallDir(entry))
-            RemoveDirectoryChain(Join(installDir, entry));
+            RemoveDirectoryChain(JoinPath(options.installDir, entry));
     }
 }

@@ -4,8 +4,12 @@
 
 #include <stdio.h>
 
+#include "core/Product.h"
+#include "install/Components.h"
+#include "install/CopyStage.h"
 #include "manifest/InstallPlan.h"
 #include "streams/FileStream.h"
+#include "tests/e2e/Install.h"
 #include "tests/e2e/Scenario.h"
 
 using namespace scenario;
@@ -26,6 +30,19 @@ std::string Megabytes(double mb)
     char text[32];
     snprintf(text, sizeof text, "%.2f", mb);
     return text;
+}
+
+std::string Megabytes(int64_t bytes)
+{
+    return Megabytes(static_cast<double>(bytes) / 1048576.0);
+}
+
+int64_t FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 class Wizard : public ::testing::Test {
@@ -197,7 +214,7 @@ TEST_F(Wizard, InstallDirectoryChecks)
 
 TEST_F(Wizard, PreviousInstallGivesTheDefaults)
 {
-    const char* key = "Software\\Brenlo\\Quorvex";
+    const char* key = product::RegistryKey;
     SetRegistryValue(HKEY_LOCAL_MACHINE, key, "PATH", target.File("Previous"));
     SetRegistryValue(HKEY_LOCAL_MACHINE, key, "MENU", "Tools\\Q");
     SetupRun run(cd.Path());
@@ -214,7 +231,16 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
     // The sizes the page must show: the manifest measured against this CD.
     InstallPlan plan;
     FileStream manifest(Str(KIT_SOURCE_MANIFEST));
-    ASSERT_TRUE(plan.Parse(manifest, Str(cd.Path().c_str())));
+    ASSERT_TRUE(plan.Parse(manifest));
+    InstallOptions sizes;
+    RealDisk disk;
+    MeasureComponentSizes(plan, Str(cd.Path().c_str()), disk, sizes);
+    const int64_t* componentSizes = sizes.componentSizes;
+    // The engine, packed on the CD, needs its own length on the disk, not
+    // what the archive stores of it.
+    if (!SampleProduct().empty()) {
+        EXPECT_EQ(FileSize(SampleProduct() + "\\" + product::EngineFile), componentSizes[Engine]);
+    }
 
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToInstallDir(run));
@@ -227,21 +253,21 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
     run.Screenshot("wizard-5-components.bmp");
 
     const bool first[6] = {true, true, false, true, true, true};
-    double total = plan.componentSizes[Common];
+    int64_t total = componentSizes[Common];
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(first[i], robot::Checked(run.Control(checkIds[i]))) << i;
-        EXPECT_EQ(Megabytes(plan.componentSizes[i]), robot::Text(run.Control(sizeIds[i]))) << i;
+        EXPECT_EQ(Megabytes(componentSizes[i]), robot::Text(run.Control(sizeIds[i]))) << i;
         if (first[i])
-            total += plan.componentSizes[i];
+            total += componentSizes[i];
     }
-    EXPECT_GT(plan.componentSizes[MediaFiles], 0.0f);
+    EXPECT_GT(componentSizes[MediaFiles], 0);
     EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IdTotal)));
 
     // Engine and Editor stay ticked; media files add exactly their size.
     robot::Click(run.Control(checkIds[Engine]));
     robot::Click(run.Control(checkIds[Editor]));
     robot::Click(run.Control(checkIds[MediaFiles]));
-    std::string withMedia = Megabytes(total + plan.componentSizes[MediaFiles]);
+    std::string withMedia = Megabytes(total + componentSizes[MediaFiles]);
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == withMedia; }));
     EXPECT_TRUE(robot::Checked(run.Control(checkIds[Engine])));
     EXPECT_TRUE(robot::Checked(run.Control(checkIds[Editor])));
@@ -280,7 +306,7 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
     ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
     EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdSummaryDir)));
     EXPECT_EQ("Quorvex", robot::Text(run.Control(IdSummaryMenu)));
-    EXPECT_EQ(Megabytes(static_cast<float>(total)), robot::Text(run.Control(IdTotal)));
+    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IdTotal)));
     EXPECT_TRUE(robot::Enabled(run.Button(IdBack)));
     run.Screenshot("wizard-6-summary.bmp");
     CancelWizard(run);

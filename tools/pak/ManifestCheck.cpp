@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/Checksum.h"
+#include "core/Product.h"
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
 #include "tools/pak/Archive.h"
@@ -227,7 +228,8 @@ private:
     std::string archivePath;
     std::vector<ManifestProblem>& problems;
     std::map<std::string, int> files, links, keys, exts;
-    std::set<std::string> installed{"uninstall.exe"};
+    // Setup installs its own copy as the uninstaller.
+    std::set<std::string> installed{Lower(PRODUCT_UNINSTALL_EXE)};
     std::vector<Use> uses;
 };
 

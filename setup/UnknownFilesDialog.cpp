@@ -1,32 +1,7 @@
-#include "uninstall/UnknownFilesDialog.h"
+#include "setup/UnknownFilesDialog.h"
 
 #include "setup/resources/Resource.h"
-#include "system/Handles.h"
-
-void ScanInstallDirectory(const Str& base, const Str& relative, HWND list)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE first = FindFirstFileA((base + relative + Str("*.*")).CStr(), &found);
-    FindHandle search(first);
-    if (!search)
-        return;
-    do {
-        Str name(found.cFileName);
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                continue;
-            ScanInstallDirectory(base, relative + name + Str("\\"), list);
-            continue;
-        }
-        Str path = relative + name;
-        if (path == "Uninstall.exe")
-            continue;
-        if (list != nullptr)
-            SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(path.CStr()));
-        else
-            DeleteFileA((base + path).CStr());
-    } while (FindNextFileA(first, &found));
-}
+#include "uninstall/LeftoverFiles.h"
 
 UnknownFilesDialog::UnknownFilesDialog(const Str& installDir, HWND owner)
     : Dialog(IDD_UNKNOWN_FILES, owner), installDir(installDir)
@@ -35,8 +10,12 @@ UnknownFilesDialog::UnknownFilesDialog(const Str& installDir, HWND owner)
 
 bool UnknownFilesDialog::OnInitDialog()
 {
-    ScanInstallDirectory(installDir + Str("\\"), Str(), Item(IDC_UNKNOWN_FILES_LIST));
-    if (SendMessageA(Item(IDC_UNKNOWN_FILES_LIST), LB_GETCOUNT, 0, 0) == 0)
+    DynArray<Str> left;
+    ScanInstallDirectory(installDir + Str("\\"), Str(), &left);
+    HWND list = Item(IDC_UNKNOWN_FILES_LIST);
+    for (int i = 0; i < left.Count(); ++i)
+        SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(left[i].CStr()));
+    if (left.Count() == 0)
         EndDialog(IDCANCEL);
     return true;
 }

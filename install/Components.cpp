@@ -1,0 +1,81 @@
+#include "install/Components.h"
+
+#include "core/Product.h"
+#include "install/CopyStage.h"
+
+namespace {
+
+bool Chosen(const InstallOptions& options, Component component)
+{
+    return options.selected[component] != 0;
+}
+
+// A negative length (the file is unreadable or too large for the 32-bit
+// count) counts as nothing rather than taking bytes off the total.
+int64_t Counted(int length)
+{
+    return length > 0 ? length : 0;
+}
+
+int64_t PlainLength(DiskAccess& disk, const Str& path)
+{
+    std::unique_ptr<Stream> file = disk.PlainFile(path);
+    if (!file->OpenRead())
+        return 0;
+    int length = file->Length();
+    file->Close();
+    return Counted(length);
+}
+
+}  // namespace
+
+bool SkipsDirectory(const InstallOptions& options, const Str& entry)
+{
+    return (!Chosen(options, MediaFiles) && PathStartsWith(entry, product::MediaFolder)) ||
+           (!Chosen(options, ExampleDatabase) && PathStartsWith(entry, product::DatabaseFolder));
+}
+
+bool SkipsFile(const InstallOptions& options, const Str& path)
+{
+    if (!Chosen(options, MediaFiles) && PathStartsWith(path, product::MediaFolder))
+        return true;
+    if (!Chosen(options, RealTimeClip) && path == product::RealTimeClipFile)
+        return true;
+    if (!Chosen(options, MpegClip) && path == product::MpegClipFile)
+        return true;
+    return !Chosen(options, ExampleDatabase) && PathStartsWith(path, product::DatabaseFolder);
+}
+
+bool SkipsLink(const InstallOptions& options, const LinkEntry& link)
+{
+    if (!Chosen(options, RealTimeClip) && link.target == product::EngineFile && !link.arguments.IsEmpty())
+        return true;
+    return !Chosen(options, MpegClip) && link.target == product::MpegClipFile;
+}
+
+int64_t SelectedTotal(const InstallOptions& options)
+{
+    int64_t total = options.componentSizes[Common];
+    for (int c = 0; c < ComponentCount - 1; ++c) {
+        if (options.selected[c] == 1)
+            total += options.componentSizes[c];
+    }
+    return total;
+}
+
+void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAccess& disk, InstallOptions& options)
+{
+    for (int64_t& size : options.componentSizes)
+        size = 0;
+    Str archivePath = JoinPath(setupDir, Str(PRODUCT_PACK_NAME));
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        const FileEntry& file = plan.files[i];
+        // Any other packed flag is a file the copy stage refuses.
+        if (file.packed != 0 && file.packed != 1)
+            continue;
+        int64_t bytes = file.packed == 0 ? PlainLength(disk, JoinPath(setupDir, file.path))
+                                         : Counted(disk.PackedLength(archivePath, file.path));
+        options.componentSizes[ComponentOfPath(file.path)] += bytes;
+    }
+    options.componentSizes[Common] += PlainLength(disk, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+}

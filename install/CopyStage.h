@@ -1,0 +1,133 @@
+#pragma once
+
+#include <memory>
+
+#include "core/Str.h"
+#include "install/InstallOptions.h"
+#include "manifest/InstallPlan.h"
+#include "streams/Stream.h"
+
+// The copy stage of the install and the seams it meets the user and the disk
+// through. It includes no window and no system header: Setup gives it its
+// message boxes and its progress window (setup/), the unit tests scripted
+// answers and streams that fail on purpose.
+
+// What went wrong, for a Retry/Cancel question; the path the question names
+// is the one given with it.
+enum class InstallProblem {
+    DirectoryNotCreated,  // a directory of the install
+    CannotOpen,           // a source file
+    CannotCreate,         // a destination file
+    ErrorReading,         // a source file
+    ErrorWriting,         // a destination file
+};
+
+// The install's questions to the user.
+class InstallPrompts {
+public:
+    virtual ~InstallPrompts() = default;
+    // Asks whether to try again after problem at path; true for Retry,
+    // false for Cancel.
+    virtual bool AskRetry(InstallProblem problem, const Str& path) = 0;
+};
+
+// The copy stage's window: which file is being copied, a bar of its blocks,
+// and Cancel. What the setters give is shown at the next ShowNow or Refresh
+// that brings the window up to date.
+class CopyProgress {
+public:
+    virtual ~CopyProgress() = default;
+    // Brings the window up before the first file; takes it away after the
+    // stage, whatever its outcome.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    // The file copied next: its destination directory and name.
+    virtual void SetFile(const Str& dstDir, const Str& dstName) = 0;
+    // The bar, in blocks of the file being copied.
+    virtual void SetRange(int blocks) = 0;
+    virtual void SetPosition(int blocks) = 0;
+    // Shows what the setters gave at once: a question about the file is
+    // about to stand in front of the window.
+    virtual void ShowNow() = 0;
+    // Called after every block: brings the window up to date now and then,
+    // keeps the program's windows painted and takes the user's input. True
+    // once Cancel has been pressed.
+    virtual bool Refresh() = 0;
+};
+
+// How the copy stage reaches files: the real disk (RealDisk), or a test's
+// stand-in. Paths are as Windows writes them, backslashes included.
+class DiskAccess {
+public:
+    virtual ~DiskAccess() = default;
+    // A closed stream on the file at path, to read or to write.
+    virtual std::unique_ptr<Stream> PlainFile(const Str& path) = 0;
+    // A closed, read-only stream of the decoded bytes of member name of the
+    // package archive at archivePath.
+    virtual std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) = 0;
+    // The decoded length that member name's header states, read without
+    // decoding; -1 when the member does not open.
+    virtual int PackedLength(const Str& archivePath, const Str& name) = 0;
+    // Deletes the file at path; false when there was none or it stays.
+    virtual bool Remove(const Str& path) = 0;
+};
+
+// The files of the disk: file streams, and members read through the
+// archive's chain (streams/PackedMember.h).
+class RealDisk : public DiskAccess {
+public:
+    std::unique_ptr<Stream> PlainFile(const Str& path) override;
+    std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override;
+    int PackedLength(const Str& archivePath, const Str& name) override;
+    bool Remove(const Str& path) override;
+};
+
+// Copies the product's files in 64 KiB blocks, with the progress window and
+// the Retry/Cancel questions; a Cancel takes effect after the block in
+// progress. Whatever fails is undone: no partial file stays, and a stage
+// that does not finish removes what it copied.
+class CopyStage {
+public:
+    CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress);
+    CopyStage(const CopyStage&) = delete;
+    CopyStage& operator=(const CopyStage&) = delete;
+
+    // The whole stage: setupDir's Setup program as the uninstaller, then
+    // every file of the plan the choices keep, in plan order, each logged as
+    // a FILE line once copied, then the MIDI mappings line. On a failure or
+    // Cancel it removes the uninstaller and every plan file before the one
+    // that failed (copied, or skipped and left from an earlier install) and
+    // returns false. Plain files come from setupDir's data directory, packed
+    // ones from its package archive.
+    bool CopyFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
+
+    // Copies one file: mode 0 a plain file srcDir\srcName, mode 1 the member
+    // srcName of the archive. Any other mode fails at once. False after
+    // Cancel, with no partial file left.
+    bool CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode);
+    // Opens both streams (closed on entry), copies in blocks with progress
+    // and the questions, closes both; the paths only serve the questions and
+    // the deletion of a partial destination.
+    bool CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst);
+
+    // Where packed files come from.
+    void SetArchivePath(const Str& path) { archivePath = path; }
+    bool Cancelled() const { return cancelled; }
+
+private:
+    bool AskRetry(InstallProblem problem, const Str& path);
+    void Abandon(Stream& src, Stream& dst, const Str& dstPath);
+    // Refreshes the window; true when the copy must stop for Cancel.
+    bool StopsForCancel();
+
+    DiskAccess& disk;
+    InstallPrompts& prompts;
+    CopyProgress& progress;
+    Str archivePath;
+    bool cancelled = false;
+    // One buffer for every block of every file.
+    std::unique_ptr<unsigned char[]> block;
+};
+
+// The size of the copy stage's blocks: one step of the bar each.
+constexpr int CopyBlockSize = 65536;

@@ -1,0 +1,342 @@
+// The copy stage through its seams, without windows: real files in a
+// temporary directory, streams that fail at a chosen block, scripted
+// answers to the Retry/Cancel questions and a scripted Cancel. Every case
+// checks what the stage leaves in the install directory: all the files
+// after a success, exactly what was there before after a failure.
+#include "install/CopyStage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Product.h"
+#include "install/TestDisk.h"
+#include "streams/FileStream.h"
+#include "streams/MemoryStream.h"
+#include "tests/support/TempDir.h"
+#include "tools/pak/Archive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the questions from a script; Cancel once the script runs out.
+class ScriptedPrompts : public InstallPrompts {
+public:
+    bool AskRetry(InstallProblem problem, const Str& path) override
+    {
+        asked.push_back({problem, path.CStr()});
+        size_t i = asked.size() - 1;
+        return i < answers.size() && answers[i];
+    }
+
+    std::vector<bool> answers;  // true: Retry
+    std::vector<std::pair<InstallProblem, std::string>> asked;
+};
+
+// Presses Cancel once the bar of the file named cancelFile reaches
+// cancelBlock; records what the window was told.
+class ScriptedProgress : public CopyProgress {
+public:
+    void Open() override { ++opened; }
+    void Close() override { ++closed; }
+    void SetFile(const Str&, const Str& dstName) override
+    {
+        file = dstName.CStr();
+        files.push_back(file);
+    }
+    void SetRange(int blocks) override { range = blocks; }
+    void SetPosition(int blocks) override { position = blocks; }
+    void ShowNow() override { ++shownNow; }
+    bool Refresh() override
+    {
+        if (file == cancelFile && position == cancelBlock)
+            pressed = true;
+        return pressed;
+    }
+
+    std::string cancelFile;
+    int cancelBlock = -1;
+    std::string file;
+    std::vector<std::string> files;
+    int range = 0;
+    int position = 0;
+    int opened = 0;
+    int closed = 0;
+    int shownNow = 0;
+    bool pressed = false;
+};
+
+// Bytes that differ from block to block, so that a block written twice or
+// at the wrong place shows.
+std::string Pattern(size_t size, unsigned seed)
+{
+    std::string bytes(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+// Every file below root, relative with "/", with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).generic_string()] = ReadWholeFile(entry.path().string());
+    return files;
+}
+
+struct Product {
+    const char* path;  // as the manifest writes it
+    int packed;
+    size_t size;
+};
+
+// Three files of several blocks (one of them packed), one file of the media
+// files, which the default choices leave out.
+const Product products[] = {
+    {"A.TXT", 0, 3 * CopyBlockSize + 100},
+    {"Sub\\B.DAT", 0, 2 * CopyBlockSize + 7},
+    {"Sub\\C.BIN", 1, 3 * CopyBlockSize + 1},
+    {"Samples\\S.WAV", 0, 1000},
+};
+
+class CopyStageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        cd = dir.Path() / "cd";
+        install = dir.Path() / "install";
+        fs::create_directories(cd / "Sub");
+        fs::create_directories(cd / "Samples");
+        WriteWholeFile((cd / PRODUCT_SETUP_EXE).string(), Pattern(5000, 99));
+        std::string manifest;
+        std::vector<std::string> packed;
+        unsigned seed = 1;
+        for (const Product& p : products) {
+            WriteWholeFile(MemberPath(cd.string(), p.path), Pattern(p.size, seed++));
+            manifest += std::string("FILE=") + p.path + "," + std::to_string(p.packed) + "\r\n";
+            if (p.packed)
+                packed.push_back(p.path);
+        }
+        BuildOptions options;
+        options.sourceDir = cd.string();
+        options.threads = 1;
+        std::string error;
+        ASSERT_TRUE(BuildArchive((cd / PRODUCT_PACK_NAME).string(), packed, options, error)) << error;
+        // The packed file is only in the archive, as on a CD.
+        fs::remove(MemberPath(cd.string(), "Sub\\C.BIN"));
+        MemoryStream text(manifest.data(), static_cast<int>(manifest.size()));
+        ASSERT_TRUE(plan.Parse(text));
+
+        // The directories as the step before the copy made them, and files
+        // of the user's that the stage must never touch.
+        fs::create_directories(install / "Sub");
+        WriteWholeFile((install / "Keep.txt").string(), "the user's");
+        WriteWholeFile((install / "Sub" / "Keep.txt").string(), "the user's too");
+        before = Snapshot(install);
+        choices.installDir = Str(install.string().c_str());
+    }
+
+    bool Run() { return Run(plan); }
+    bool Run(const InstallPlan& files)
+    {
+        FileStream log(Str(dir.File("log").c_str()));
+        EXPECT_TRUE(log.OpenWrite());
+        CopyStage stage(disk, prompts, progress);
+        bool copied = stage.CopyFiles(files, choices, Str(cd.string().c_str()), log);
+        log.Close();
+        logText = ReadWholeFile(dir.File("log"));
+        return copied;
+    }
+
+    // What a complete stage leaves: the files of the user's, the uninstaller
+    // and the chosen files with the CD's bytes, and the log of them.
+    void ExpectInstalled()
+    {
+        std::map<std::string, std::string> expected = before;
+        expected[PRODUCT_UNINSTALL_EXE] = Pattern(5000, 99);
+        unsigned seed = 1;
+        for (const Product& p : products) {
+            unsigned s = seed++;
+            if (std::string(p.path).rfind("Samples", 0) == 0)
+                continue;
+            std::string relative = p.path;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            expected[relative] = Pattern(p.size, s);
+        }
+        std::map<std::string, std::string> found = Snapshot(install);
+        EXPECT_EQ(found.size(), expected.size());
+        for (const auto& [path, bytes] : expected)
+            EXPECT_TRUE(found[path] == bytes) << path << ": " << found[path].size() << " bytes, not " << bytes.size();
+        EXPECT_EQ(logText, Lines({"FILE=A.TXT", "FILE=Sub\\B.DAT", "FILE=Sub\\C.BIN", product::MidiMappingsLogLine}));
+    }
+
+    // What an undone stage leaves: the install directory as it was.
+    void ExpectUndone()
+    {
+        std::map<std::string, std::string> found = Snapshot(install);
+        std::vector<std::string> left;
+        for (const auto& entry : found)
+            if (before.count(entry.first) == 0)
+                left.push_back(entry.first);
+        EXPECT_TRUE(left.empty()) << "left behind: " << testing::PrintToString(left);
+        EXPECT_TRUE(found == before) << "the user's files changed";
+        EXPECT_TRUE(fs::is_directory(install / "Sub"));
+    }
+
+    // The stage names plain files through the CD's data directory.
+    std::string CdPath(const char* name) const { return cd.string() + "\\" PRODUCT_DATA_DIR "\\" + name; }
+    std::string InstallPath(const char* name) const { return install.string() + "\\" + name; }
+
+    TempDir dir;
+    fs::path cd;
+    fs::path install;
+    InstallPlan plan;
+    InstallOptions choices;
+    std::map<std::string, std::string> before;
+    TestDisk disk;
+    ScriptedPrompts prompts;
+    ScriptedProgress progress;
+    std::string logText;
+};
+
+TEST_F(CopyStageTest, CopiesTheUninstallerAndTheChosenFilesAndLogsThem)
+{
+    ASSERT_TRUE(Run());
+    ExpectInstalled();
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(progress.files,
+              (std::vector<std::string>{PRODUCT_UNINSTALL_EXE, "A.TXT", "Sub\\B.DAT", "Sub\\C.BIN"}));
+    EXPECT_EQ(disk.membersOpened, 1);
+    // The last file's bar: a step a block, and one for the end.
+    EXPECT_EQ(progress.range, 4);
+    EXPECT_GE(progress.position, 5);
+}
+
+// One fault, one answer: where the fault strikes, what is asked about which
+// path, and whether the stage then completes or is undone.
+struct FaultCase {
+    const char* name;
+    const char* faultKey;  // a plain path (CD or install side), or a member
+    bool keyIsCd;
+    bool keyIsInstall;
+    Fault fault;
+    bool retry;
+    InstallProblem problem;
+    const char* askedAbout;  // CD-side path below the CD, install-side below the install directory
+    bool askedOnInstallSide;
+};
+
+const FaultCase faultCases[] = {
+    {"ReadFailsAtBlock1ThenCancel", "Sub\\B.DAT", true, false, {Fault::ReadFails, 1}, false,
+     InstallProblem::ErrorReading, "Sub\\B.DAT", false},
+    {"ReadFailsAtBlock1ThenRetry", "Sub\\B.DAT", true, false, {Fault::ReadFails, 1}, true,
+     InstallProblem::ErrorReading, "Sub\\B.DAT", false},
+    {"PackedReadFailsAtBlock2ThenCancel", "Sub\\C.BIN", false, false, {Fault::ReadFails, 2}, false,
+     InstallProblem::ErrorReading, "Sub\\C.BIN", false},
+    {"PackedReadFailsAtBlock2ThenRetry", "Sub\\C.BIN", false, false, {Fault::ReadFails, 2}, true,
+     InstallProblem::ErrorReading, "Sub\\C.BIN", false},
+    {"ShortWriteAtBlock2ThenCancel", "Sub\\C.BIN", false, true, {Fault::ShortWrite, 2}, false,
+     InstallProblem::ErrorWriting, "Sub\\C.BIN", true},
+    {"ShortWriteAtBlock2ThenRetry", "Sub\\C.BIN", false, true, {Fault::ShortWrite, 2}, true,
+     InstallProblem::ErrorWriting, "Sub\\C.BIN", true},
+    {"ShortWriteAtBlock0ThenRetry", "A.TXT", false, true, {Fault::ShortWrite, 0}, true, InstallProblem::ErrorWriting,
+     "A.TXT", true},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CopyStageFaults : public CopyStageTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CopyStageFaults, AskOnceThenCompleteOrUndo)
+{
+    const FaultCase& c = GetParam();
+    std::string key = c.keyIsCd ? CdPath(c.faultKey) : c.keyIsInstall ? InstallPath(c.faultKey) : c.faultKey;
+    disk.faults[key] = c.fault;
+    prompts.answers = {c.retry};
+
+    bool copied = Run();
+
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].first, c.problem);
+    EXPECT_EQ(prompts.asked[0].second, c.askedOnInstallSide ? InstallPath(c.askedAbout) : CdPath(c.askedAbout));
+    EXPECT_GE(progress.shownNow, 1) << "the window names the file before the question";
+    if (c.retry) {
+        EXPECT_TRUE(copied);
+        ExpectInstalled();
+    } else {
+        EXPECT_FALSE(copied);
+        ExpectUndone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyStageFaults, testing::ValuesIn(faultCases),
+                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyStageTest, CancelAtABlockUndoesTheStageWithoutAsking)
+{
+    const struct {
+        const char* file;
+        int block;
+    } cases[] = {{"Sub\\C.BIN", 1}, {"A.TXT", 0}, {"A.TXT", 2}, {PRODUCT_UNINSTALL_EXE, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " block " + std::to_string(c.block));
+        progress.cancelFile = c.file;
+        progress.cancelBlock = c.block;
+        progress.pressed = false;
+        progress.files.clear();
+        EXPECT_FALSE(Run());
+        EXPECT_TRUE(prompts.asked.empty());
+        ExpectUndone();
+        // Nothing after the cancelled file was begun.
+        ASSERT_FALSE(progress.files.empty());
+        EXPECT_EQ(progress.files.back(), c.file);
+    }
+}
+
+TEST_F(CopyStageTest, MissingSourceRetriedUntilCancelled)
+{
+    fs::remove(MemberPath(cd.string(), "Sub\\B.DAT"));
+    prompts.answers = {true, true, false};
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    for (const auto& asked : prompts.asked) {
+        EXPECT_EQ(asked.first, InstallProblem::CannotOpen);
+        EXPECT_EQ(asked.second, CdPath("Sub\\B.DAT"));
+    }
+    ExpectUndone();
+}
+
+TEST_F(CopyStageTest, UnknownPackedFlagFailsTheStageWithoutAsking)
+{
+    const std::string text = "FILE=A.TXT,0\r\nFILE=Sub\\B.DAT,2\r\n";
+    MemoryStream source(text.data(), static_cast<int>(text.size()));
+    InstallPlan odd;
+    ASSERT_TRUE(odd.Parse(source));
+    EXPECT_FALSE(Run(odd));
+    EXPECT_TRUE(prompts.asked.empty());
+    ExpectUndone();
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+
+// The disk as the install's unit tests give it to the copy stage and the
+// measuring: the real files below a temporary directory, reached from the
+// Windows paths the stage writes, with streams that fail on purpose.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "install/CopyStage.h"
+
+// A stream fault: the read or the write with this index (0 for the first
+// call after the stream was made, counted across opens) fails once.
+struct Fault {
+    enum Kind { None, ReadFails, ShortWrite };
+    Kind kind = None;
+    int call = 0;
+};
+
+// Passes everything to the stream it owns but the one faulty call: a read
+// that reports damage (-1), or a write that puts half the block on disk and
+// reports the short count.
+class FaultStream : public Stream {
+public:
+    FaultStream(std::unique_ptr<Stream> inner, Fault fault) : inner(std::move(inner)), fault(fault) {}
+
+    Stream* Clone() const override { return new FaultStream(std::unique_ptr<Stream>(inner->Clone()), fault); }
+    bool Exists() override { return inner->Exists(); }
+    bool AtEnd() override { return inner->AtEnd(); }
+    bool IsOpen() override { return inner->IsOpen(); }
+    bool OpenRead() override { return inner->OpenRead(); }
+    bool OpenReadWrite() override { return inner->OpenReadWrite(); }
+    bool OpenWrite() override { return inner->OpenWrite(); }
+    bool Close() override { return inner->Close(); }
+    int Read(void* buf, int n) override
+    {
+        if (Strikes(Fault::ReadFails, reads++))
+            return -1;
+        return inner->Read(buf, n);
+    }
+    int Write(const void* buf, int n) override
+    {
+        if (Strikes(Fault::ShortWrite, writes++) && n > 1)
+            return inner->Write(buf, n / 2);
+        return inner->Write(buf, n);
+    }
+    bool SetLength(int n) override { return inner->SetLength(n); }
+    int Length() override { return inner->Length(); }
+    int Tell() override { return inner->Tell(); }
+    bool Seek(int p) override { return inner->Seek(p); }
+
+private:
+    bool Strikes(Fault::Kind kind, int call)
+    {
+        if (fault.kind != kind || call != fault.call || struck)
+            return false;
+        struck = true;
+        return true;
+    }
+
+    std::unique_ptr<Stream> inner;
+    Fault fault;
+    int reads = 0;
+    int writes = 0;
+    bool struck = false;
+};
+
+// The host's own form of a path the stage wrote with backslashes.
+inline Str HostPath(const Str& path)
+{
+#if defined(_WIN32)
+    return path;
+#else
+    Str host(path);
+    host.ReplaceAll("\\", '/');
+    return host;
+#endif
+}
+
+// The real disk, with faults for chosen files: plain files by their path as
+// the stage names them, packed files by their member name.
+class TestDisk : public RealDisk {
+public:
+    std::unique_ptr<Stream> PlainFile(const Str& path) override
+    {
+        return WithFault(RealDisk::PlainFile(HostPath(path)), path);
+    }
+    std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override
+    {
+        ++membersOpened;
+        return WithFault(RealDisk::PackedMember(HostPath(archivePath), name), name);
+    }
+    int PackedLength(const Str& archivePath, const Str& name) override
+    {
+        return RealDisk::PackedLength(HostPath(archivePath), name);
+    }
+    bool Remove(const Str& path) override { return RealDisk::Remove(HostPath(path)); }
+
+    std::map<std::string, Fault> faults;
+    int membersOpened = 0;
+
+private:
+    std::unique_ptr<Stream> WithFault(std::unique_ptr<Stream> stream, const Str& key)
+    {
+        auto found = faults.find(key.CStr());
+        if (found == faults.end())
+            return stream;
+        return std::make_unique<FaultStream>(std::move(stream), found->second);
+    }
+};

@@ -1,0 +1,40 @@
+#include "setup/SetupPrompts.h"
+
+#include "setup/MessageBox.h"
+#include "setup/UnknownFilesDialog.h"
+#include "setup/resources/Resource.h"
+#include "win/Text.h"
+
+Str ProblemText(InstallProblem problem, const Str& path)
+{
+    switch (problem) {
+    case InstallProblem::DirectoryNotCreated:
+        return path + LoadText(IDS_NOT_CREATED);
+    case InstallProblem::CannotOpen:
+        return LoadText(IDS_CANNOT_OPEN) + path + Str("...");
+    case InstallProblem::CannotCreate:
+        return LoadText(IDS_CANNOT_CREATE) + path + Str("...");
+    case InstallProblem::ErrorReading:
+        return LoadText(IDS_ERROR_READING) + path + Str("...");
+    case InstallProblem::ErrorWriting:
+        break;
+    }
+    return LoadText(IDS_ERROR_WRITING) + path + Str("...");
+}
+
+bool SetupPrompts::AskRetry(InstallProblem problem, const Str& path)
+{
+    return ShowMessageBox(ProblemText(problem, path), Str(), RetryCancelStop) != ButtonCancel;
+}
+
+bool SetupPrompts::ConfirmUninstall()
+{
+    return ShowMessageBox(LoadText(IDS_CONFIRM_UNINSTALL), LoadText(IDS_CONFIRM_UNINSTALL_CAPTION), YesNoQuestion) !=
+           ButtonNo;
+}
+
+void SetupPrompts::OfferLeftoverFiles(const Str& installDir)
+{
+    UnknownFilesDialog leftovers(installDir, owner);
+    leftovers.DoModal();
+}

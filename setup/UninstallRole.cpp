@@ -1,0 +1,31 @@
+// The uninstall role: find the installation, then the uninstall run with
+// its progress page and its questions.
+#include "setup/MessageBox.h"
+#include "setup/SetupApp.h"
+#include "setup/SetupPrompts.h"
+#include "setup/UninstallPage.h"
+#include "setup/resources/Resource.h"
+#include "uninstall/UninstallRun.h"
+#include "win/FrameWindow.h"
+#include "win/Text.h"
+
+void SetupApp::RunUninstall()
+{
+    switch (FindInstallation(plan, options)) {
+    case Installation::NotInstalled:
+        ShowMessageBox(LoadText(IDS_NO_INSTALLATION), LoadText(IDS_NO_INSTALLATION_CAPTION), OkExclamation);
+        return;
+    case Installation::LogMissing:
+        ShowMessageBox(LoadText(IDS_UNINSTALL_FILE_MISSING), LoadText(IDS_UNINSTALL_FILE_MISSING_CAPTION),
+                       OkExclamation);
+        return;
+    case Installation::Found:
+        break;
+    }
+    // The page stands behind the confirmation box.
+    HWND background = MainWindow() != nullptr ? MainWindow()->Handle() : nullptr;
+    UninstallPage page(background);
+    SetupPrompts prompts(background);
+    UninstallRun run(plan, options, prompts, page);
+    run.UninstallWithProgress();
+}
