@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include "core/Product.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
@@ -86,7 +87,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     Say("installed " + std::to_string(installed.size()) + " files in " + dir + ", among them:");
     for (size_t i = 0; i < installed.size(); i += installed.size() / 6 + 1)
         Say("  " + installed[i]);
-    const char* key = "Software\\Brenlo\\Quorvex";
+    const char* key = product::RegistryKey;
     for (const char* value : {"PATH", "MENU", "BPATH", "DBP0"})
         Say(std::string("registry HKLM\\") + key + " " + value + " = " + RegistryValue(HKEY_LOCAL_MACHINE, key, value));
     Say("file type .EDI opens with " + RegistryValue(HKEY_CLASSES_ROOT, "EDI_auto_file\\shell\\open\\command", ""));
@@ -98,7 +99,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
                                           "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex",
                                           "UninstallString");
     Say("the list of installed software names " + uninstall);
-    EXPECT_EQ(dir + "\\Uninstall.exe", uninstall);
+    EXPECT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, uninstall);
 
     // The uninstaller, as the system's list of installed software starts it.
     Say("running " + uninstall);
@@ -116,11 +117,11 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     ASSERT_TRUE(remover.WaitExit(robot::DefaultTimeoutMs, code));
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir); }, 30000));
     Say(std::string("after the uninstall: ") + (Exists(dir) ? dir + " is still there" : dir + " is gone") + ", " +
-        (RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo") ? "the product key is still there"
+        (RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey) ? "the product key is still there"
                                                                    : "the product key is gone") +
         ", " + (Exists(ProgramsFolder() + "\\" + menu) ? "the Start Menu folder is still there"
                                                         : "the Start Menu folder is gone"));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
     ClearProductRegistry();
 }

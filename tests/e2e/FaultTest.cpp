@@ -14,6 +14,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "core/Product.h"
 #include "streams/PackFormat.h"
 #include "tests/e2e/Install.h"
 #include "tools/pak/Archive.h"
@@ -30,7 +31,7 @@ constexpr int IdUnknownList = 1043;
 const char success[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
 const char aborted[] = "Installation aborted. The Quorvex has not been properly installed...";
 const char confirm[] = "Do you really want to uninstall Quorvex ?";
-const char productKey[] = "Software\\Brenlo";
+const char* const productKey = product::CompanyRegistryKey;
 const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
 
 std::string BatchPath()
@@ -206,7 +207,7 @@ protected:
     // leftover list comes back; the process must end with exit code 0.
     void UninstallToTheEnd(std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs)
     {
-        SetupRun run(Dir(), "Uninstall.exe");
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
         ASSERT_TRUE(run.Started());
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box));
@@ -431,10 +432,10 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
 {
     const ArchiveCase& c = GetParam();
-    std::string pak = ReadFile(cd.File("Setup.pak"));
+    std::string pak = ReadFile(cd.File(PRODUCT_PACK_NAME));
     ASSERT_FALSE(pak.empty());
     ASSERT_TRUE(c.damage(pak)) << "the archive is not a plain archive with " << damagedMember;
-    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), pak));
+    ASSERT_TRUE(WriteFile(cd.File(PRODUCT_PACK_NAME), pak));
 
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
@@ -455,7 +456,7 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
     EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     ExpectNoInstallLeft();
-    EXPECT_EQ(pak, ReadFile(cd.File("Setup.pak")));
+    EXPECT_EQ(pak, ReadFile(cd.File(PRODUCT_PACK_NAME)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, ::testing::ValuesIn(archiveCases), CaseName<ArchiveCase>);
@@ -464,7 +465,7 @@ TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
 {
     // A read error is not the end: once the disc reads again (here: the
     // archive put back whole), Retry copies the member from its start.
-    std::string good = ReadFile(cd.File("Setup.pak"));
+    std::string good = ReadFile(cd.File(PRODUCT_PACK_NAME));
     std::string pak = good;
     const ArchiveCase* cut = nullptr;
     for (const ArchiveCase& c : archiveCases) {
@@ -473,7 +474,7 @@ TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
     }
     ASSERT_NE(nullptr, cut);
     ASSERT_TRUE(cut->damage(pak));
-    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), pak));
+    ASSERT_TRUE(WriteFile(cd.File(PRODUCT_PACK_NAME), pak));
 
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
@@ -481,7 +482,7 @@ TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
     robot::MessageBoxView box;
     ASSERT_TRUE(run.Box(box, 60000));
     EXPECT_EQ(0u, box.text.find("Error reading ")) << box.text;
-    ASSERT_TRUE(WriteFile(cd.File("Setup.pak"), good));
+    ASSERT_TRUE(WriteFile(cd.File(PRODUCT_PACK_NAME), good));
     robot::Answer(box, IDRETRY);
     robot::WaitGone(box.window);
     std::string caption;
@@ -499,7 +500,7 @@ TEST_F(Fault, LogThatCannotBeCreated)
     // (Windows ignores the first for file creation; Wine maps the second to
     // Unix permissions, which do not bind root), but a directory of the
     // log's name makes every open for writing fail.
-    const std::string blocker = Dir() + "\\Uninstall.log";
+    const std::string blocker = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     run.Next();
     std::string caption;
@@ -507,7 +508,7 @@ TEST_F(Fault, LogThatCannotBeCreated)
     EXPECT_EQ("Setup error", caption);
     // Only the blocker is left of the directory; nothing was copied.
     EXPECT_TRUE(ListFiles(Dir()).empty());
-    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
     EXPECT_FALSE(Exists(Dir() + "\\Test"));
     ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
     ASSERT_TRUE(RemoveDirectoryA(Dir().c_str()));
@@ -551,7 +552,7 @@ TEST_P(DamagedLog, TouchesNothingOutsideAndEnds)
     InstallNothingOptional();
     for (const char* victim : victims)
         ASSERT_TRUE(WriteFile(outside.File(victim), victim));
-    const std::string logPath = Dir() + "\\Uninstall.log";
+    const std::string logPath = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
     const std::string log = ReadFile(logPath);
     ASSERT_EQ(0u, log.find("; Brenlo Setup LOG file"));
     std::string changed = c.change(log, Dir(), outside.Path());
@@ -584,7 +585,7 @@ TEST_P(DamagedLog, TouchesNothingOutsideAndEnds)
     EXPECT_GT(expected, 5u);
     EXPECT_EQ(expected, leftovers.size());
     EXPECT_TRUE(ListFiles(Dir()).empty());
-    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
     EXPECT_FALSE(Exists(logPath));
     RemoveTree(Dir());
 }
@@ -611,7 +612,7 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
         ASSERT_FALSE(first.Process().Running());
     }
     ASSERT_TRUE(IsDirectory(Dir()));
-    ASSERT_TRUE(Exists(Dir() + "\\Uninstall.exe"));
+    ASSERT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
     // Killed in the member's copy: what it left of the file is short.
     std::string partial = ReadFile(Dir() + "\\BIG.DAT");
     EXPECT_LT(partial.size(), big.size());
@@ -640,7 +641,7 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
     ASSERT_EQ(success, AnswerFinalBox(second));
     EXPECT_TRUE(ReadFile(Dir() + "\\BIG.DAT") == big);
     EXPECT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.EXE"), ReadFile(Dir() + "\\QUORVEX.EXE"));
-    EXPECT_NE(std::string::npos, ReadFile(Dir() + "\\Uninstall.log").find("\r\nFILE=BIG.DAT\r\n"));
+    EXPECT_NE(std::string::npos, ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG).find("\r\nFILE=BIG.DAT\r\n"));
 
     // Its uninstall removes everything, the killed run's files included.
     std::vector<std::wstring> leftovers;

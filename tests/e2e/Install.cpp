@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/Product.h"
 #include "tools/pak/Archive.h"
 
 namespace scenario {
@@ -195,7 +196,7 @@ Shortcut ReadShortcut(const std::string& path)
 MachineState Snapshot(const std::string& cdDir)
 {
     MachineState s;
-    DumpKey(HKEY_LOCAL_MACHINE, "Software\\Brenlo", s.registry);
+    DumpKey(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey, s.registry);
     DumpKey(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", s.registry);
     DumpKey(HKEY_CLASSES_ROOT, "", s.registry);
     DumpKey(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", s.registry);

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "core/Product.h"
 #include "tests/e2e/Install.h"
 #include "tools/pak/Archive.h"
 
@@ -146,10 +147,10 @@ protected:
             ASSERT_EQ(ReadFile(SampleProduct() + "\\" + m.fields[0]), installed) << m.fields[0];
         }
         EXPECT_EQ(521, files);
-        EXPECT_EQ(ReadFile(cd.File("Setup.exe")), ReadFile(Dir() + "\\Uninstall.exe"));
-        EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\Uninstall.log"));
+        EXPECT_EQ(ReadFile(cd.File(PRODUCT_SETUP_EXE)), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
+        EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 
-        const char* key = "Software\\Brenlo\\Quorvex";
+        const char* key = product::RegistryKey;
         EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, key, "PATH"));
         EXPECT_EQ(menu, RegistryValue(HKEY_LOCAL_MACHINE, key, "MENU"));
         EXPECT_EQ(Dir() + "\\Samples\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
@@ -178,7 +179,7 @@ protected:
         }
         const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
         EXPECT_EQ("Quorvex", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayName"));
-        EXPECT_EQ(Dir() + "\\Uninstall.exe", RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+        EXPECT_EQ(Dir() + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
 
         // Six shortcuts in the Start Menu folder, one on the desktop.
         int shortcuts = 0;
@@ -203,7 +204,7 @@ protected:
     void ExpectNothingLeft()
     {
         EXPECT_FALSE(Exists(Dir())) << "files left: " << ListFiles(Dir()).size();
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
         EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
     }
 
@@ -231,7 +232,7 @@ TEST_F(Install, EverythingLandsWhereItShould)
 TEST_F(Install, EveryOptionalComponentOff)
 {
     ASSERT_EQ(success, InstallWith(NothingOptional));
-    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
     EXPECT_EQ(ExpectedLog(manifest, NothingOptional), log);
     auto count = [&](const char* prefix) {
         int n = 0;
@@ -244,7 +245,7 @@ TEST_F(Install, EveryOptionalComponentOff)
     EXPECT_EQ(27, count("KEY="));
     EXPECT_EQ(8, count("EXT="));
     EXPECT_EQ(5, count("LINK="));
-    const char* key = "Software\\Brenlo\\Quorvex";
+    const char* key = product::RegistryKey;
     EXPECT_EQ(Dir() + "\\Test\\", RegistryValue(HKEY_LOCAL_MACHINE, key, "BPATH"));
     EXPECT_EQ("", RegistryValue(HKEY_LOCAL_MACHINE, key, "DBP0"));
     EXPECT_FALSE(Exists(Dir() + "\\Samples"));
@@ -257,7 +258,7 @@ TEST_F(Install, SecondInstallReplacesTheLog)
 {
     ASSERT_EQ(success, InstallWith(Everything));
     ASSERT_EQ(success, InstallWith(NothingOptional));
-    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), ReadFile(Dir() + "\\Uninstall.log"));
+    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 }
 
 TEST_F(Install, MissingPlainSourceRetryThenCancel)
@@ -360,7 +361,7 @@ TEST_F(Install, DirectoryThatCannotBeCreated)
     for (size_t i = 0; i < 4; ++i)
         EXPECT_FALSE(Exists(Dir() + "\\" + dirs[i])) << dirs[i];
     EXPECT_EQ("in the way", ReadFile(Dir() + "\\" + blocked));
-    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.log"));
+    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 }
 
 TEST_F(Install, DestinationThatCannotBeCreated)
@@ -371,8 +372,8 @@ TEST_F(Install, DestinationThatCannotBeCreated)
     ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
         EXPECT_EQ("Cannot create " + Dir() + "\\QUORVEX.HTM...", run.AnswerBox(IDCANCEL));
     }));
-    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.exe"));
-    EXPECT_FALSE(Exists(Dir() + "\\Uninstall.log"));
+    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
+    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
     EXPECT_FALSE(Exists(Dir() + "\\QUORVEX.EXE"));
     EXPECT_FALSE(Exists(Dir() + "\\Test"));
 }
@@ -383,7 +384,7 @@ TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
     size_t at = patched.find("FILE=Editor.exe,1");
     ASSERT_NE(std::string::npos, at);
     patched.replace(at, strlen("FILE=Editor.exe,1"), "FILE=Editor.exe,2");
-    ASSERT_TRUE(ReplaceManifest(cd.File("Setup.exe"), patched));
+    ASSERT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), patched));
     ASSERT_EQ(aborted, InstallWith(NothingOptional));
     ExpectNothingLeft();
 }
@@ -436,7 +437,7 @@ TEST_F(Install, DriveTooSmallIsAskedAboutThenFillsUp)
     ASSERT_TRUE(run.WaitExit(code));
     EXPECT_FALSE(Exists(smallDir));
     EXPECT_TRUE(ListFiles(std::string(small) + "\\").empty());
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
 }
 
 // Names outside the system's ANSI code page (Cyrillic on a Western system):
@@ -459,7 +460,7 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
     FindClose(search);
 
-    SetupRun uninstall(Dir(), "Uninstall.exe");
+    SetupRun uninstall(Dir(), PRODUCT_UNINSTALL_EXE);
     robot::MessageBoxView box;
     ASSERT_TRUE(uninstall.Box(box));
     EXPECT_EQ("Uninstall confirm", box.caption);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "core/Product.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
@@ -116,7 +117,7 @@ TEST_F(ReleaseCd, TheDriveIsAReadOnlyCdRom)
         CloseHandle(probe);
         DeleteFileA((root + "probe.tmp").c_str());
     }
-    EXPECT_FALSE(CopyFileA((root + "autorun.inf").c_str(), (root + "Setup.exe").c_str(), FALSE));
+    EXPECT_FALSE(CopyFileA((root + "autorun.inf").c_str(), (root + PRODUCT_SETUP_EXE).c_str(), FALSE));
 }
 
 TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
@@ -136,7 +137,7 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
 
     // Every file of the manifest, byte for byte as the product tree holds it,
     // and nothing else but the uninstaller and its log.
-    std::vector<std::string> expected = {"Uninstall.exe", "Uninstall.log"};
+    std::vector<std::string> expected = {PRODUCT_UNINSTALL_EXE, "Uninstall.log"};
     for (const auto& file : Records(manifest, "FILE")) {
         expected.push_back(file[0]);
         EXPECT_TRUE(ReadFile(product + "\\" + file[0]) == ReadFile(dir + "\\" + file[0])) << file[0];
@@ -155,8 +156,8 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
 
     std::string uninstall = RegistryValue(
         HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex", "UninstallString");
-    ASSERT_EQ(dir + "\\Uninstall.exe", uninstall);
-    SetupRun remover(dir, "Uninstall.exe");
+    ASSERT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, uninstall);
+    SetupRun remover(dir, PRODUCT_UNINSTALL_EXE);
     robot::MessageBoxView box;
     ASSERT_TRUE(remover.Box(box));
     EXPECT_EQ("Uninstall confirm", box.caption);

@@ -144,7 +144,7 @@ void DeleteKeyTree(HKEY root, const std::string& key)
 
 void ClearProductRegistry()
 {
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Brenlo");
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey);
     DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex");
     for (const char* ext : {"EDI", "KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
         DeleteKeyTree(HKEY_CLASSES_ROOT, std::string(".") + ext);

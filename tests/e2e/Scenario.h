@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Product.h"
 #include "tests/e2e/Robot.h"
 
 // What the end-to-end scenarios share: a CD folder and an install directory
@@ -69,7 +70,7 @@ PageKind KindOf(HWND frame);
 class SetupRun {
 public:
     // Starts cdDir\Setup.exe (or another program name in the folder).
-    explicit SetupRun(const std::string& cdDir, const std::string& program = "Setup.exe");
+    explicit SetupRun(const std::string& cdDir, const std::string& program = PRODUCT_SETUP_EXE);
     // A run that someone else started (the launcher).
     explicit SetupRun(robot::Process started) : process(std::move(started)) {}
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "core/Product.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
@@ -108,7 +109,7 @@ protected:
         InstallEverything();
         if (HasFatalFailure() || !WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"))
             return nullptr;
-        auto run = std::make_unique<SetupRun>(Dir(), "Uninstall.exe");
+        auto run = std::make_unique<SetupRun>(Dir(), PRODUCT_UNINSTALL_EXE);
         StartAndConfirm(*run, IDYES);
         dialog = robot::WaitWindow("Unknown files", run->Pid());
         return run;
@@ -139,7 +140,7 @@ protected:
         // The batch finishes after the program: its loop, rd, its own deletion.
         EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(Batch()); }, 30000))
             << "left in the install directory: " << ListFiles(Dir()).size() << " files";
-        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, "Software\\Brenlo"));
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
                                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex"));
         for (const char* ext : {"EDI", "KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
@@ -162,9 +163,9 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
 {
     MachineState before = Snapshot(cd.Path());
     InstallEverything();
-    ASSERT_TRUE(Exists(Dir() + "\\Uninstall.exe"));
+    ASSERT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
 
-    SetupRun run(Dir(), "Uninstall.exe");
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
     StartAndConfirm(run, IDYES);
     HWND page = run.Page("Uninstall");
     ASSERT_NE(nullptr, page);
@@ -180,23 +181,23 @@ TEST_F(Uninstall, AnsweredNoChangesNothingAndAsksAgain)
 {
     InstallEverything();
     std::vector<std::string> files = ListFiles(Dir());
-    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
     for (int round = 0; round < 2; ++round) {
-        SetupRun run(Dir(), "Uninstall.exe");
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
         StartAndConfirm(run, IDNO);
         DWORD code = 99;
         ASSERT_TRUE(run.WaitExit(code));
         EXPECT_EQ(0u, code);
         EXPECT_EQ(files, ListFiles(Dir()));
-        EXPECT_EQ(log, ReadFile(Dir() + "\\Uninstall.log"));
-        EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brenlo\\Quorvex", "PATH"));
+        EXPECT_EQ(log, ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+        EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
     }
 }
 
 TEST_F(Uninstall, NoInstallationAndMissingLog)
 {
     // No "PATH": nothing was installed (or a first uninstall removed it).
-    ASSERT_TRUE(CopyFileA(cd.File("Setup.exe").c_str(), cd.File("Setup1.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(cd.File(PRODUCT_SETUP_EXE).c_str(), cd.File("Setup1.exe").c_str(), FALSE));
     SetupRun first(cd.Path(), "Setup1.exe");
     robot::MessageBoxView box;
     ASSERT_TRUE(first.Box(box));
@@ -207,16 +208,16 @@ TEST_F(Uninstall, NoInstallationAndMissingLog)
     ASSERT_TRUE(first.WaitExit(code));
 
     InstallEverything();
-    ASSERT_TRUE(DeleteFileA((Dir() + "\\Uninstall.log").c_str()));
+    ASSERT_TRUE(DeleteFileA((Dir() + "\\" PRODUCT_UNINSTALL_LOG).c_str()));
     std::vector<std::string> files = ListFiles(Dir());
-    SetupRun second(Dir(), "Uninstall.exe");
+    SetupRun second(Dir(), PRODUCT_UNINSTALL_EXE);
     ASSERT_TRUE(second.Box(box));
     EXPECT_EQ("Uninstall error", box.caption);
     EXPECT_EQ("A file required by uninstallation is missing... Uninstallation aborted.", box.text);
     robot::Answer(box, IDOK);
     ASSERT_TRUE(second.WaitExit(code));
     EXPECT_EQ(files, ListFiles(Dir()));
-    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, "Software\\Brenlo\\Quorvex", "PATH"));
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
 }
 
 TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
@@ -322,7 +323,7 @@ TEST_F(Uninstall, FromOutsideTheInstallDirectoryNoBatch)
 {
     InstallEverything();
     ScratchDir elsewhere("elsewhere");
-    ASSERT_TRUE(CopyFileA((Dir() + "\\Uninstall.exe").c_str(), elsewhere.File("Remover.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((Dir() + "\\" PRODUCT_UNINSTALL_EXE).c_str(), elsewhere.File("Remover.exe").c_str(), FALSE));
     SetupRun run(elsewhere.Path(), "Remover.exe");
     StartAndConfirm(run, IDYES);
     ASSERT_NE(nullptr, run.Page("Uninstall"));
@@ -342,17 +343,17 @@ TEST_F(Uninstall, TamperedLogTouchesNothingOutside)
     ASSERT_TRUE(CreateDirectoryA(outside.File("empty").c_str(), nullptr));
     std::string relative = "..\\..\\outside\\victim.txt";
     ASSERT_EQ("keep me", ReadFile(Dir() + "\\" + relative));
-    std::string log = ReadFile(Dir() + "\\Uninstall.log");
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
     log += "FILE=" + relative + "\r\n";
     log += "FILE=" + outside.File("victim.txt") + "\r\n";
     log += "FILE=\\kit-e2e\\outside\\victim.txt\r\n";
     log += "FILE=..\\..\\outside\\empty\\x\r\n";
     log += "LINK=..\\..\\..\\victim,0,1\r\n";
     log += "EXT=txt\r\n";
-    ASSERT_TRUE(WriteFile(Dir() + "\\Uninstall.log", log));
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, log));
     std::string txtClass = RegistryValue(HKEY_CLASSES_ROOT, ".txt", "");
 
-    SetupRun run(Dir(), "Uninstall.exe");
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
     StartAndConfirm(run, IDYES);
     QuitAfterTheSteps(run);
     ExpectInstallGone();
@@ -374,7 +375,7 @@ TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
 
     std::string dir = "C:\\kit-links\\Quorvex";
     ASSERT_NO_FATAL_FAILURE(InstallEverything(dir));
-    SetupRun run(dir, "Uninstall.exe");
+    SetupRun run(dir, PRODUCT_UNINSTALL_EXE);
     StartAndConfirm(run, IDYES);
     // Nothing but the link is left, and the walk does not go through it:
     // no leftover-files dialog comes up, the page goes straight to its end.
@@ -385,7 +386,7 @@ TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
     QuitAfterTheSteps(run);
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
     EXPECT_EQ("keep me", ReadFile("C:\\kit-links\\outside\\victim.txt"));
-    EXPECT_FALSE(Exists(dir + "\\Uninstall.exe"));
-    EXPECT_FALSE(Exists(dir + "\\Uninstall.log"));
+    EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_EXE));
+    EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_LOG));
     DeleteFileA("C:\\kit-links\\outside\\victim.txt");
 }
