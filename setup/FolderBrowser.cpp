@@ -47,7 +47,11 @@ int CALLBACK PickerCallback(HWND picker, UINT msg, LPARAM, LPARAM data)
     if (msg != BFFM_INITIALIZED || initial->IsEmpty())
         return 0;
     // Selected by its path in UTF-16: Wine's picker finds the folder only
-    // through the wide message.
+    // through the wide message. The menu picker's start is often its root
+    // (the Programs folder, for a menu folder right inside it), which
+    // Windows selects; Wine 8's picker cannot select its root by path and
+    // selects the root's first child instead, or nothing while the tree is
+    // still filling.
     WCHAR wide[MAX_PATH];
     if (MultiByteToWideChar(CP_ACP, 0, initial->CStr(), -1, wide, MAX_PATH) > 0)
         SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(wide));
