@@ -12,18 +12,27 @@ HOST := $(BUILD)/host
 ASAN := $(BUILD)/host-asan
 WIN := $(BUILD)/win
 
-.PHONY: all deps build cd sample-cd demo test test-host test-asan test-win test-fuzz bench clean
+.PHONY: all deps build host asan win cd sample-cd demo test test-host test-asan test-win test-fuzz bench clean \
+    run-host run-asan run-win run-fuzz
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+# One target a build directory, so that each tier builds only what it runs
+# and `make -j` builds the three side by side, each of them once.
+build: host asan win
+
+host: deps
 	cmake -S . -B $(HOST) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(HOST) -j $(JOBS)
+
+asan: deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
+
+win: deps
 	cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build $(WIN) -j $(JOBS)
 
@@ -39,7 +48,7 @@ cd: deps
 
 # The sample product and its CD folder, where the end-to-end tests look for
 # them.
-sample-cd: build
+sample-cd: host win
 	rm -rf $(WIN)/sample-product
 	$(HOST)/tools/sample/sample --engine $(WIN)/tools/sample/standins/QUORVEX.EXE \
 	    --editor $(WIN)/tools/sample/standins/Editor.exe $(WIN)/sample-product
@@ -49,18 +58,38 @@ sample-cd: build
 demo: sample-cd
 	scripts/demo.sh $(HOST) $(WIN) "$(CORPUS)"
 
-test: build sample-cd test-host test-asan test-fuzz test-win
+# Everything is built first (in parallel under -j); the tiers then run one
+# after the other, in this order, so that no tier's timing depends on
+# another running beside it.
+test: build sample-cd
+	@$(MAKE) --no-print-directory run-host
+	@$(MAKE) --no-print-directory run-asan
+	@$(MAKE) --no-print-directory run-fuzz
+	@$(MAKE) --no-print-directory run-win
 
-test-host:
+test-host: host
+	@$(MAKE) --no-print-directory run-host
+
+test-asan: asan
+	@$(MAKE) --no-print-directory run-asan
+
+test-fuzz: deps
+	@$(MAKE) --no-print-directory run-fuzz
+
+test-win: sample-cd
+	@$(MAKE) --no-print-directory run-win
+
+# The tiers alone, on what is built.
+run-host:
 	cd $(HOST) && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+run-asan:
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
-test-fuzz:
+run-fuzz:
 	KIT_FUZZ_BUILD=$(abspath $(BUILD))/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
-test-win:
+run-win:
 	tests/wine/env.sh bash -c 'cd $(WIN) && ctest --output-on-failure'
 
 bench: deps

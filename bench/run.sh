@@ -14,6 +14,16 @@ if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
     shift
 fi
 
+if [ ! -f "$tarball" ]; then
+    cat >&2 <<EOF
+bench: the codec benchmark needs the Canterbury corpus, and there is no
+archive at $tarball.
+Put cantrbry.tar.gz (the 11 files of the Canterbury corpus) there, or name
+it: make bench CORPUS=/path/to/cantrbry.tar.gz (or bench/run.sh PATH).
+EOF
+    exit 2
+fi
+
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
