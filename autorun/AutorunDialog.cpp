@@ -1,6 +1,6 @@
 #include "autorun/AutorunDialog.h"
 
-#include "Resource.h"
+#include "autorun/resources/AutorunResource.h"
 #include "autorun/Launch.h"
 #include "core/Product.h"
 #include "system/Paths.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Resource.h"
+#include "autorun/resources/AutorunResource.h"
 #include "win/DllSearch.h"
 
 // The launcher's window made in this process, without its modal loop; the

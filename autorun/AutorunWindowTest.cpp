@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Resource.h"
+#include "autorun/resources/AutorunResource.h"
 #include "system/Paths.h"
 #include "tests/e2e/Robot.h"
 #include "tests/support/TempDir.h"

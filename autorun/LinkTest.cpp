@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Resource.h"
+#include "autorun/resources/AutorunResource.h"
 #include "win/DllSearch.h"
 #include "autorun/HandCursor.h"
 #include "win/FrameWindow.h"
