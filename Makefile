@@ -87,13 +87,13 @@ run-asan:
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 run-fuzz:
-	KIT_FUZZ_BUILD=$(abspath $(BUILD))/fuzz fuzz/run.sh $(FUZZ_SECONDS)
+	KIT_JOBS=$(JOBS) KIT_FUZZ_BUILD=$(abspath $(BUILD))/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
 run-win:
 	tests/wine/env.sh bash -c 'cd $(WIN) && ctest --output-on-failure'
 
 bench: deps
-	bench/run.sh "$(CORPUS)"
+	KIT_JOBS=$(JOBS) bench/run.sh "$(CORPUS)"
 
 clean:
 	rm -rf $(BUILD)

@@ -3,7 +3,8 @@
 # benchmark, printing the size table, the decoding speeds and their ratios,
 # then the checksum benchmark:
 #   bench/run.sh [CANTERBURY_TAR] [BENCHMARK_FLAG...]
-# The build goes to build/bench-host (KIT_BENCH_BUILD overrides it).
+# The build goes to build/bench-host (KIT_BENCH_BUILD overrides it), with
+# KIT_JOBS compile jobs (default: one a core).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +28,7 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target codec_bench checksum_bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target codec_bench checksum_bench -j "${KIT_JOBS:-$(nproc)}" >/dev/null
 "$repo/bench/corpus.sh" "$build/corpus" "$tarball"
 "$build/bench/codec_bench" --benchmark_min_time=0.2 "$@" "$build/corpus"
 echo

@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh [SECONDS]      (default 60 s a target)
 #
-# KIT_FUZZ_BUILD names the build directory (default build/fuzz). New inputs
+# KIT_FUZZ_BUILD names the build directory (default build/fuzz), KIT_JOBS how
+# many compile jobs build it (default: one a core). New inputs
 # and findings go below that directory, never into fuzz/corpus. Exits 1 when
 # a target found a crash, a leak, a timeout or a broken invariant, and
 # prints the path of each reproducer; replay one with
@@ -43,7 +44,7 @@ if ! cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_
     echo "fuzz: configuring $build failed" >&2
     exit 2
 fi
-if ! cmake --build "$build" --target "${targets[@]}"; then
+if ! cmake --build "$build" -j "${KIT_JOBS:-$(nproc)}" --target "${targets[@]}"; then
     echo "fuzz: building the targets failed" >&2
     exit 2
 fi
