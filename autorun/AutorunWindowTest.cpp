@@ -40,31 +40,8 @@ bool SameText(const std::string& a, const std::string& b)
     return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
 
-// Pixels as 0x00RRGGBB, rows from the top.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<DWORD> rgb;
-    DWORD At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
-};
-
-Pixels ReadBitmap(HDC dc, HBITMAP bitmap, int width, int height)
-{
-    Pixels p;
-    p.width = width;
-    p.height = height;
-    p.rgb.resize(static_cast<size_t>(width) * height);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    GetDIBits(dc, bitmap, 0, height, p.rgb.data(), &info, DIB_RGB_COLORS);
-    for (DWORD& v : p.rgb)
-        v &= 0xFFFFFF;
-    return p;
-}
+using robot::Pixels;
+using robot::ScreenOfClient;
 
 // Bitmap 108 as the launcher's file holds it, read as data.
 Pixels PictureOf(const std::string& exe)
@@ -75,34 +52,10 @@ Pixels PictureOf(const std::string& exe)
         return p;
     auto bitmap = static_cast<HBITMAP>(LoadImageA(module, MAKEINTRESOURCEA(IDB_AUTORUN), IMAGE_BITMAP, 0, 0, 0));
     if (bitmap != nullptr) {
-        BITMAP info = {};
-        GetObjectA(bitmap, sizeof info, &info);
-        HDC screen = GetDC(nullptr);
-        p = ReadBitmap(screen, bitmap, info.bmWidth, info.bmHeight);
-        ReleaseDC(nullptr, screen);
+        p = robot::BitmapPixels(bitmap);
         DeleteObject(bitmap);
     }
     FreeLibrary(module);
-    return p;
-}
-
-// What the screen shows of the window's client area.
-Pixels ScreenOfClient(HWND window)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, previous);
-    Pixels p = ReadBitmap(screen, bitmap, client.right, client.bottom);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return p;
 }
 
@@ -127,29 +80,10 @@ int Mismatches(const Pixels& screen, const Pixels& picture, const RECT* inverted
     return wrong;
 }
 
-struct TipSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTip(HWND window, LPARAM data)
-{
-    auto* search = reinterpret_cast<TipSearch*>(data);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == search->pid && IsWindowVisible(window) && robot::ClassName(window) == "tooltips_class32") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The tooltip of process pid on the screen now; null when none shows.
 HWND VisibleTip(DWORD pid)
 {
-    TipSearch search = {pid, nullptr};
-    EnumWindows(MatchTip, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return robot::FindTopWindowOfClass("tooltips_class32", pid);
 }
 
 // Moves the mouse to a point of the window's client area: the real pointer,

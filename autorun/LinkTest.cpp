@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "autorun/resources/AutorunResource.h"
-#include "win/DllSearch.h"
 #include "autorun/HandCursor.h"
+#include "autorun/resources/AutorunResource.h"
+#include "tests/support/Dib.h"
+#include "win/DllSearch.h"
 #include "win/FrameWindow.h"
+#include "win/Gdi.h"
 #include "win/Text.h"
 
 // The links in this process, driven by the messages the system would send
@@ -49,56 +51,6 @@ COLORREF PicturePixel(int x, int y)
     return RGB(x * 6, y * 8, 200 - x - y);
 }
 
-// A 32-bit top-down DIB section; pixels() reads it back as COLORREF values.
-class Surface {
-public:
-    Surface(int width, int height) : width(width), height(height), dc(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    void Fill(COLORREF colour)
-    {
-        for (int i = 0; i < width * height; ++i)
-            bits[i] = Bgr(colour);
-    }
-    void Set(int x, int y, COLORREF colour) { bits[y * width + x] = Bgr(colour); }
-    COLORREF At(int x, int y) const
-    {
-        DWORD v = bits[y * width + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    // The bitmap alone, no longer selected, to be drawn from.
-    HBITMAP Detach()
-    {
-        SelectObject(dc, previous);
-        return bitmap;
-    }
-    HDC Dc() const { return dc; }
-
-private:
-    static DWORD Bgr(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-    int width;
-    int height;
-    HDC dc;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    DWORD* bits = nullptr;
-};
-
 COLORREF Inverted(COLORREF c)
 {
     return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
@@ -112,7 +64,7 @@ protected:
         for (int y = 0; y < PictureHeight; ++y)
             for (int x = 0; x < PictureWidth; ++x)
                 picture.Set(x, y, PicturePixel(x, y));
-        pictureBitmap = picture.Detach();
+        pictureBitmap = picture.bitmap.Get();
         ASSERT_TRUE(parent.Create("links", WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, PictureWidth, PictureHeight));
         ASSERT_TRUE(link.Create(parent.Handle(), LinkId, pictureBitmap, IDS_QUIT_TIP, LinkArea));
     }
@@ -120,7 +72,7 @@ protected:
     void Move(int x, int y) { SendMessageA(link.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
     void Release(int x, int y) { SendMessageA(link.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
 
-    Surface picture{PictureWidth, PictureHeight};
+    Dib picture{PictureWidth, PictureHeight, RGB(0, 0, 0)};
     HBITMAP pictureBitmap = nullptr;
     ParentWindow parent;
     BitmapLink link;
@@ -187,10 +139,12 @@ TEST_F(LinkTest, DrawsItsPartOfThePictureInvertedWhileHovered)
         else
             Move(-5, -5);
         ASSERT_EQ(c.hovered, link.Hovered());
-        Surface screen(LinkWidth, LinkHeight);
-        screen.Fill(RGB(1, 2, 3));
+        Dib screen(LinkWidth, LinkHeight, RGB(1, 2, 3));
+        MemoryDC dc(nullptr);
+        SelectedObject selected(dc.Get(), screen.bitmap.Get());
         for (int i = 0; i < c.paints; ++i)
-            link.Draw(screen.Dc());
+            link.Draw(dc.Get());
+        GdiFlush();
         int wrong = 0;
         for (int y = 0; y < LinkHeight; ++y)
             for (int x = 0; x < LinkWidth; ++x) {

@@ -2,90 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <set>
 #include <string>
 
 #include "system/Paths.h"
+#include "tests/support/ProgramFile.h"
 #include "tests/support/ProgramManifest.h"
 #include "tests/support/TempDir.h"
 
 // Setup runs from a CD with nothing but the system's own DLLs: a 64-bit GUI
 // program whose imports are all system libraries.
 
-namespace {
-
-struct PeFacts {
-    bool valid = false;
-    WORD machine = 0;
-    WORD subsystem = 0;
-    std::set<std::string> imports;  // lower case
-};
-
-template <class T>
-bool ReadAt(const std::string& file, size_t offset, T& out)
-{
-    if (offset > file.size() || file.size() - offset < sizeof(T))
-        return false;
-    std::memcpy(&out, file.data() + offset, sizeof(T));
-    return true;
-}
-
-PeFacts ReadPe(const std::string& file)
-{
-    PeFacts pe;
-    IMAGE_DOS_HEADER dos;
-    IMAGE_NT_HEADERS64 nt;
-    if (!ReadAt(file, 0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || !ReadAt(file, dos.e_lfanew, nt) ||
-        nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC)
-        return pe;
-    pe.machine = nt.FileHeader.Machine;
-    pe.subsystem = nt.OptionalHeader.Subsystem;
-
-    size_t sections = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
-    auto fileOffset = [&](DWORD rva, size_t& out) {
-        for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
-            IMAGE_SECTION_HEADER section;
-            if (!ReadAt(file, sections + i * sizeof section, section))
-                return false;
-            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
-                out = rva - section.VirtualAddress + section.PointerToRawData;
-                return true;
-            }
-        }
-        return false;
-    };
-
-    size_t at = 0;
-    DWORD importRva = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-    if (importRva == 0 || !fileOffset(importRva, at))
-        return pe;
-    for (;; at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
-        IMAGE_IMPORT_DESCRIPTOR entry;
-        if (!ReadAt(file, at, entry))
-            return pe;
-        if (entry.Name == 0)
-            break;
-        size_t name = 0;
-        if (!fileOffset(entry.Name, name))
-            return pe;
-        std::string dll(file.c_str() + name);
-        std::transform(dll.begin(), dll.end(), dll.begin(), [](unsigned char c) { return std::tolower(c); });
-        pe.imports.insert(dll);
-    }
-    pe.valid = true;
-    return pe;
-}
-
-}
-
 TEST(ProgramFile, SetupIsA64BitGuiProgramImportingOnlySystemLibraries)
 {
     Str dir;
     ASSERT_TRUE(ModuleDirectory(dir));
-    PeFacts pe = ReadPe(ReadWholeFile(std::string(dir.CStr()) + "\\Setup.exe"));
+    ProgramFile pe = ReadProgramFile(ReadWholeFile(std::string(dir.CStr()) + "\\Setup.exe"));
     ASSERT_TRUE(pe.valid);
     EXPECT_EQ(IMAGE_FILE_MACHINE_AMD64, pe.machine);
     EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, pe.subsystem);
@@ -98,12 +30,12 @@ TEST(ProgramFile, SetupIsA64BitGuiProgramImportingOnlySystemLibraries)
 
 TEST(ProgramFile, ReaderRejectsWhatIsNoProgram)
 {
-    EXPECT_FALSE(ReadPe("").valid);
-    EXPECT_FALSE(ReadPe("MZ this is text, not a program").valid);
+    EXPECT_FALSE(ReadProgramFile("").valid);
+    EXPECT_FALSE(ReadProgramFile("MZ this is text, not a program").valid);
     // This test program is a console program: the check above can tell.
     char path[MAX_PATH];
     ASSERT_NE(0u, GetModuleFileNameA(nullptr, path, sizeof path));
-    PeFacts pe = ReadPe(ReadWholeFile(path));
+    ProgramFile pe = ReadProgramFile(ReadWholeFile(path));
     ASSERT_TRUE(pe.valid);
     EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_CUI, pe.subsystem);
 }

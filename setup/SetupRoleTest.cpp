@@ -3,17 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "setup/BackgroundWindow.h"
 #include "setup/SetupApp.h"
+#include "setup/resources/Resource.h"
 #include "system/Paths.h"
+#include "tests/e2e/Robot.h"
 #include "tests/support/TempDir.h"
-#include "win/Gdi.h"
 
 // Starts the built Setup.exe under several file names and checks the
 // background window each run shows, and that each ends with exit code 0
@@ -21,8 +18,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto Deadline = std::chrono::seconds(30);
+constexpr DWORD DeadlineMs = 30000;
 
 std::string BuiltSetup()
 {
@@ -31,132 +27,51 @@ std::string BuiltSetup()
     return std::string(dir.CStr()) + "\\Setup.exe";
 }
 
-struct WindowSearch {
-    DWORD process;
-    std::string title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM param)
+// The role's background window, once it is maximised; null when the program
+// ends or the deadline passes first.
+HWND WaitForWindow(robot::Process& program, const std::string& title)
 {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char title[256] = {};
-    GetWindowTextA(hwnd, title, sizeof title);
-    if (pid == search->process && search->title == title && IsWindowVisible(hwnd)) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
+    HWND found = nullptr;
+    robot::WaitFor(
+        [&] {
+            found = robot::FindTopWindow(title, program.Id());
+            return !program.Running() || (found != nullptr && IsZoomed(found));
+        },
+        DeadlineMs);
+    return found;
 }
 
-// A started program; killed if a failed check leaves it running.
-class Program {
-public:
-    explicit Program(const std::string& path)
-    {
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        std::string commandLine = "\"" + path + "\"";
-        std::string dir = std::filesystem::path(path).parent_path().string();
-        started = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si,
-                                 &pi) != FALSE;
-    }
-    ~Program()
-    {
-        if (!started)
-            return;
-        if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 10000);
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-
-    bool Started() const { return started; }
-    DWORD Id() const { return pi.dwProcessId; }
-
-    // Waits for the process to end; false when it is still running at the
-    // deadline.
-    bool WaitForExit(DWORD& exitCode)
-    {
-        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0)
-            return false;
-        return GetExitCodeProcess(pi.hProcess, &exitCode) != FALSE;
-    }
-    bool Running() { return WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
-
-private:
-    bool started = false;
-    PROCESS_INFORMATION pi = {};
-};
-
-HWND WaitForWindow(Program& program, const std::string& title)
+// The role's first window: the wizard's page (it has the Next button) or a
+// message box.
+HWND WaitForRoleWindow(robot::Process& program, bool install)
 {
-    WindowSearch search{program.Id(), title, nullptr};
-    auto end = Clock::now() + Deadline;
-    while (Clock::now() < end && program.Running()) {
-        EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found != nullptr && IsZoomed(search.found))
-            return search.found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!install) {
+        robot::MessageBoxView box;
+        return robot::WaitMessageBox(box, program.Id(), DeadlineMs) ? box.window : nullptr;
     }
-    return search.found;
-}
-
-struct FrontSearch {
-    DWORD process;
-    bool install;
-    HWND found;
-};
-
-BOOL CALLBACK MatchFront(HWND hwnd, LPARAM param)
-{
-    auto* search = reinterpret_cast<FrontSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    char title[256] = {};
-    GetWindowTextA(hwnd, title, sizeof title);
-    if (pid != search->process || !IsWindowVisible(hwnd))
-        return TRUE;
-    // The wizard's page has the Next button; a message box its text.
-    bool match = search->install ? std::string(title) == "Setup" && GetDlgItem(hwnd, 1001) != nullptr
-                                 : GetDlgItem(hwnd, 0xFFFF) != nullptr;
-    if (!match)
-        return TRUE;
-    search->found = hwnd;
-    return FALSE;
-}
-
-HWND WaitForRoleWindow(Program& program, bool install)
-{
-    FrontSearch search{program.Id(), install, nullptr};
-    auto end = Clock::now() + Deadline;
-    while (Clock::now() < end && program.Running() && search.found == nullptr) {
-        EnumWindows(MatchFront, reinterpret_cast<LPARAM>(&search));
-        if (search.found == nullptr)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return search.found;
+    HWND found = nullptr;
+    robot::WaitFor(
+        [&] {
+            found = robot::FindTopWindow("Setup", program.Id());
+            return !program.Running() || (found != nullptr && GetDlgItem(found, IDC_NEXT) != nullptr);
+        },
+        DeadlineMs);
+    return found != nullptr && GetDlgItem(found, IDC_NEXT) != nullptr ? found : nullptr;
 }
 
 // Ends the role as a user would: Cancel on the first page and Yes to the
 // question, or OK to the uninstaller's message (no product is installed in
 // the test prefix).
-void EndRole(Program& program, HWND front, bool install)
+void EndRole(robot::Process& program, HWND front, bool install)
 {
     if (!install) {
-        PostMessageA(GetDlgItem(front, IDOK), BM_CLICK, 0, 0);
+        robot::Click(GetDlgItem(front, IDOK));
         return;
     }
-    PostMessageA(GetDlgItem(front, 1002), BM_CLICK, 0, 0);
+    robot::Click(GetDlgItem(front, IDC_CANCEL));
     HWND question = WaitForRoleWindow(program, false);
     ASSERT_NE(nullptr, question);
-    PostMessageA(GetDlgItem(question, IDYES), BM_CLICK, 0, 0);
+    robot::Click(GetDlgItem(question, IDYES));
 }
 
 // Reads the client pixel at (x, y) until it has the expected colour or the
@@ -165,58 +80,18 @@ void EndRole(Program& program, HWND front, bool install)
 COLORREF WaitForPixel(HWND hwnd, int x, int y, COLORREF expected)
 {
     COLORREF last = CLR_INVALID;
-    auto end = Clock::now() + Deadline;
-    while (Clock::now() < end) {
-        HDC dc = GetDC(hwnd);
-        last = GetPixel(dc, x, y);
-        ReleaseDC(hwnd, dc);
-        if (last == expected)
-            return last;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    robot::WaitFor(
+        [&] {
+            HDC dc = GetDC(hwnd);
+            last = GetPixel(dc, x, y);
+            ReleaseDC(hwnd, dc);
+            return last == expected;
+        },
+        DeadlineMs);
     return last;
 }
 
-// The client area of a window as it shows now, top row first.
-struct Capture {
-    int width = 0;
-    int height = 0;
-    std::vector<COLORREF> pixels;
-    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-Capture CaptureClient(HWND hwnd)
-{
-    Capture shot;
-    RECT client = {};
-    GetClientRect(hwnd, &client);
-    shot.width = client.right;
-    shot.height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    WindowDC window(hwnd);
-    Bitmap dib(CreateDIBSection(window.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    MemoryDC memory(window.Get());
-    if (!dib || !memory)
-        return shot;
-    {
-        SelectedObject selected(memory.Get(), dib.Get());
-        BitBlt(memory.Get(), 0, 0, shot.width, shot.height, window.Get(), 0, 0, SRCCOPY);
-        GdiFlush();
-    }
-    const auto* p = static_cast<const unsigned char*>(bits);
-    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-    for (size_t i = 0; i < shot.pixels.size(); ++i)
-        shot.pixels[i] = RGB(p[4 * i + 2], p[4 * i + 1], p[4 * i]);
-    return shot;
-}
-
-}
+}  // namespace
 
 TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
 {
@@ -241,7 +116,7 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         std::string path = dir.File(c.fileName);
         ASSERT_TRUE(CopyFileA(BuiltSetup().c_str(), path.c_str(), TRUE)) << BuiltSetup();
 
-        Program program(path);
+        robot::Process program = robot::Process::Start(path);
         ASSERT_TRUE(program.Started());
         HWND hwnd = WaitForWindow(program, c.title);
         ASSERT_NE(nullptr, hwnd) << "no window titled " << c.title;
@@ -282,7 +157,7 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         // Outside the banner (347 x 91 at the corner) and the tall picture
         // (265 x 614 below it) each row is one shade of blue, darkening
         // downwards; inside them the pictures change many pixels.
-        Capture shot = CaptureClient(hwnd);
+        robot::Pixels shot = robot::ClientPixels(hwnd);
         ASSERT_EQ(client.right, shot.width);
         ASSERT_EQ(client.bottom, shot.height);
         int badRows = 0, unevenPixels = 0, bannerPixels = 0, sidePixels = 0;
@@ -310,7 +185,7 @@ TEST(SetupRole, EachNameRunsItsRoleBehindAMaximisedCaptionlessBackground)
         SetWindowPos(front, nullptr, frontRect.left, frontRect.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         EndRole(program, front, c.install);
         DWORD exitCode = 12345;
-        ASSERT_TRUE(program.WaitForExit(exitCode));
+        ASSERT_TRUE(program.WaitExit(DeadlineMs, exitCode));
         EXPECT_EQ(0u, exitCode);
         EXPECT_FALSE(IsWindow(hwnd));
     }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/e2e/Robot.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -100,21 +101,18 @@ TEST(ModulePaths, InADriveRootTheDirectoryIsTheDriveAlone)
     ASSERT_FALSE(Exists(copy)) << "a file of that name is already there";
     ASSERT_TRUE(CopyFileA(self, copy, TRUE));
 
-    std::string command = std::string("\"") + copy + "\" --gtest_filter=ModulePaths.NameTheRunningTestProgram";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &process);
     DWORD exitCode = 1;
-    if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+    bool started = false;
+    bool ended = false;
+    {
+        robot::Process run =
+            robot::Process::Start(copy, "C:\\", " --gtest_filter=ModulePaths.NameTheRunningTestProgram");
+        started = run.Started();
+        ended = started && run.WaitExit(60000, exitCode);
     }
     DeleteFileA(copy);
     ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(Exists(copy));
 }

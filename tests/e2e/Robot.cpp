@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <memory>
@@ -28,7 +29,7 @@ Process& Process::operator=(Process&& other) noexcept
     return *this;
 }
 
-Process Process::Start(const std::string& exe, const std::string& workingDir)
+Process Process::Start(const std::string& exe, const std::string& workingDir, const std::string& arguments)
 {
     Process p;
     std::string dir = workingDir;
@@ -37,7 +38,7 @@ Process Process::Start(const std::string& exe, const std::string& workingDir)
         if (slash != std::string::npos)
             dir = exe.substr(0, slash);
     }
-    std::string command = "\"" + exe + "\"";
+    std::string command = "\"" + exe + "\"" + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
@@ -83,8 +84,18 @@ void Process::Kill()
 
 namespace {
 
+// Whether window belongs to process pid; any process's when pid is 0.
+bool OwnedBy(HWND window, DWORD pid)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    return pid == 0 || owner == pid;
+}
+
+// A null title or class name matches any.
 struct TopSearch {
     const std::string* title;
+    const std::string* className;
     DWORD pid;
     HWND found;
 };
@@ -92,15 +103,11 @@ struct TopSearch {
 BOOL CALLBACK MatchTop(HWND window, LPARAM data)
 {
     TopSearch* search = reinterpret_cast<TopSearch*>(data);
-    if (!IsWindowVisible(window))
+    if (!IsWindowVisible(window) || !OwnedBy(window, search->pid))
         return TRUE;
-    if (search->pid != 0) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != search->pid)
-            return TRUE;
-    }
-    if (Text(window) != *search->title)
+    if (search->className != nullptr && ClassName(window) != *search->className)
+        return TRUE;
+    if (search->title != nullptr && Text(window) != *search->title)
         return TRUE;
     search->found = window;
     return FALSE;
@@ -130,14 +137,8 @@ struct BoxSearch {
 BOOL CALLBACK MatchBox(HWND window, LPARAM data)
 {
     BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
-    if (!IsWindowVisible(window) || ClassName(window) != "#32770")
+    if (!IsWindowVisible(window) || ClassName(window) != "#32770" || !OwnedBy(window, search->pid))
         return TRUE;
-    if (search->pid != 0) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner != search->pid)
-            return TRUE;
-    }
     if (GetDlgItem(window, 0xFFFF) == nullptr)
         return TRUE;
     search->found = window;
@@ -156,7 +157,14 @@ BOOL CALLBACK CollectButtons(HWND window, LPARAM data)
 
 HWND FindTopWindow(const std::string& title, DWORD pid)
 {
-    TopSearch search = {&title, pid, nullptr};
+    TopSearch search = {&title, nullptr, pid, nullptr};
+    EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindTopWindowOfClass(const std::string& className, DWORD pid)
+{
+    TopSearch search = {nullptr, &className, pid, nullptr};
     EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
@@ -166,6 +174,18 @@ HWND WaitWindow(const std::string& title, DWORD pid, DWORD timeoutMs)
     HWND found = nullptr;
     WaitFor([&] { return (found = FindTopWindow(title, pid)) != nullptr; }, timeoutMs);
     return found;
+}
+
+HWND WaitProcessWindow(DWORD pid, DWORD timeoutMs)
+{
+    TopSearch search = {nullptr, nullptr, pid, nullptr};
+    WaitFor(
+        [&] {
+            EnumWindows(MatchTop, reinterpret_cast<LPARAM>(&search));
+            return search.found != nullptr;
+        },
+        timeoutMs);
+    return search.found;
 }
 
 bool WaitGone(HWND window, DWORD timeoutMs)
@@ -301,33 +321,102 @@ void Answer(const MessageBoxView& box, int buttonId)
         PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
 }
 
+Pixels BitmapPixels(HBITMAP bitmap)
+{
+    Pixels p;
+    BITMAP info = {};
+    if (bitmap == nullptr || GetObjectA(bitmap, sizeof info, &info) == 0)
+        return p;
+    BITMAPINFO header = {};
+    header.bmiHeader.biSize = sizeof header.bmiHeader;
+    header.bmiHeader.biWidth = info.bmWidth;
+    header.bmiHeader.biHeight = -info.bmHeight;
+    header.bmiHeader.biPlanes = 1;
+    header.bmiHeader.biBitCount = 32;
+    header.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> bgr(static_cast<size_t>(info.bmWidth) * info.bmHeight);
+    HDC screen = GetDC(nullptr);
+    int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), bgr.data(), &header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (rows != info.bmHeight)
+        return p;
+    p.width = info.bmWidth;
+    p.height = info.bmHeight;
+    p.colours.reserve(bgr.size());
+    for (DWORD v : bgr)
+        p.colours.push_back(RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF));
+    return p;
+}
+
+namespace {
+
+// A copy of a rectangle of source, read back once it is no longer selected.
+Pixels CopyOf(HDC source, int x, int y, int width, int height)
+{
+    HDC memory = CreateCompatibleDC(source);
+    HBITMAP bitmap = CreateCompatibleBitmap(source, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+    SelectObject(memory, old);
+    Pixels p = BitmapPixels(bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return p;
+}
+
+}  // namespace
+
+Pixels ScreenPixels(const RECT& area)
+{
+    HDC screen = GetDC(nullptr);
+    Pixels p = CopyOf(screen, area.left, area.top, area.right - area.left, area.bottom - area.top);
+    ReleaseDC(nullptr, screen);
+    return p;
+}
+
+Pixels ScreenOfClient(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return ScreenPixels(client);
+}
+
+Pixels ClientPixels(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    Pixels p = CopyOf(dc, 0, 0, client.right, client.bottom);
+    ReleaseDC(window, dc);
+    return p;
+}
+
 bool SaveScreenshot(const std::string& path)
 {
-    int width = GetSystemMetrics(SM_CXSCREEN);
-    int height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
+    Pixels screen = ScreenPixels(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    if (screen.colours.empty())
+        return false;
 
+    // Rows bottom-up, three bytes a pixel, each row padded to four bytes.
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
+    header.biWidth = screen.width;
+    header.biHeight = screen.height;
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    int stride = (width * 3 + 3) & ~3;
-    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height);
-    int rows = GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
-                         reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (rows != height)
-        return false;
+    size_t stride = (static_cast<size_t>(screen.width) * 3 + 3) & ~static_cast<size_t>(3);
+    std::vector<unsigned char> pixels(stride * screen.height);
+    for (int y = 0; y < screen.height; ++y) {
+        unsigned char* row = pixels.data() + stride * (screen.height - 1 - y);
+        for (int x = 0; x < screen.width; ++x) {
+            COLORREF c = screen.At(x, y);
+            row[3 * x] = GetBValue(c);
+            row[3 * x + 1] = GetGValue(c);
+            row[3 * x + 2] = GetRValue(c);
+        }
+    }
 
     BITMAPFILEHEADER file = {};
     file.bfType = 0x4D42;

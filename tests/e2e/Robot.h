@@ -28,8 +28,10 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    // Starts exe with the given working directory (exe's own when empty).
-    static Process Start(const std::string& exe, const std::string& workingDir = "");
+    // Starts exe with the given working directory (exe's own when empty);
+    // arguments follow the quoted program name as given, blanks included.
+    static Process Start(const std::string& exe, const std::string& workingDir = "",
+                         const std::string& arguments = "");
     // A process that another one started (Setup, started by the launcher),
     // held as if started here; not started when it cannot be opened.
     static Process Open(DWORD pid);
@@ -82,6 +84,12 @@ bool WaitFor(Condition condition, DWORD timeoutMs = DefaultTimeoutMs)
 HWND WaitWindow(const std::string& title, DWORD pid = 0, DWORD timeoutMs = DefaultTimeoutMs);
 // A visible top-level window with that title, now; null when there is none.
 HWND FindTopWindow(const std::string& title, DWORD pid = 0);
+// A visible top-level window of that window class (of process pid when pid
+// is not 0), now: a tooltip, a dialog; null when there is none.
+HWND FindTopWindowOfClass(const std::string& className, DWORD pid = 0);
+// A visible top-level window of process pid, whatever its title, waiting
+// for it to appear; null on time-out.
+HWND WaitProcessWindow(DWORD pid, DWORD timeoutMs = DefaultTimeoutMs);
 // Waits until window is gone (destroyed or hidden).
 bool WaitGone(HWND window, DWORD timeoutMs = DefaultTimeoutMs);
 
@@ -121,6 +129,22 @@ struct MessageBoxView {
 bool WaitMessageBox(MessageBoxView& box, DWORD pid = 0, DWORD timeoutMs = DefaultTimeoutMs);
 // Presses the box's button with that id (IDOK, IDYES, IDRETRY, ...).
 void Answer(const MessageBoxView& box, int buttonId);
+
+// Pixels read back from the display, top row first, as COLORREF values.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> colours;
+    COLORREF At(int x, int y) const { return colours[static_cast<size_t>(y) * width + x]; }
+};
+// A bitmap's pixels (empty when it cannot be read).
+Pixels BitmapPixels(HBITMAP bitmap);
+// What the screen shows inside area (screen coordinates).
+Pixels ScreenPixels(const RECT& area);
+// What the screen shows of window's client area.
+Pixels ScreenOfClient(HWND window);
+// The client area as the window's own device context holds it.
+Pixels ClientPixels(HWND window);
 
 // Saves the whole screen as a 24-bit BMP file; false when it cannot.
 bool SaveScreenshot(const std::string& path);

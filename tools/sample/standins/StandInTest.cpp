@@ -1,10 +1,12 @@
-// Starts each stand-in with an argument, finds its window by title, reads
-// the argument back from it and closes it.
+// Starts each stand-in with an argument, finds its window, reads the
+// argument back from it and closes it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tests/e2e/Robot.h"
 
 namespace {
 
@@ -14,30 +16,6 @@ std::string OwnDirectory()
     DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
     std::string s(path, n);
     return s.substr(0, s.rfind('\\'));
-}
-
-struct Found {
-    DWORD processId;
-    HWND window;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM param)
-{
-    Found* found = reinterpret_cast<Found*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid == found->processId && IsWindowVisible(window)) {
-        found->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-std::string TextOf(HWND window)
-{
-    char text[512] = {};
-    GetWindowTextA(window, text, sizeof(text));
-    return text;
 }
 
 struct Case {
@@ -53,32 +31,17 @@ TEST_P(StandIn, ShowsItsNameAndArguments)
 {
     const Case& c = GetParam();
     std::string program = OwnDirectory() + "\\" + c.program;
-    std::string commandLine = "\"" + program + "\"" + c.arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process))
-        << program;
-    WaitForInputIdle(process.hProcess, 10000);
-    Found found = {process.dwProcessId, nullptr};
-    // Bounded poll: the window appears once the program has started.
-    for (int i = 0; i < 200 && found.window == nullptr; ++i) {
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&found));
-        if (found.window == nullptr)
-            Sleep(50);
-    }
-    ASSERT_NE(found.window, nullptr);
-    EXPECT_EQ(TextOf(found.window), c.title);
-    EXPECT_EQ(TextOf(GetDlgItem(found.window, 100)), c.shown);
+    robot::Process process = robot::Process::Start(program, "", c.arguments);
+    ASSERT_TRUE(process.Started()) << program;
+    HWND window = robot::WaitProcessWindow(process.Id());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(robot::Text(window), c.title);
+    EXPECT_EQ(robot::Text(GetDlgItem(window, 100)), c.shown);
 
-    PostMessageA(found.window, WM_CLOSE, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+    PostMessageA(window, WM_CLOSE, 0, 0);
     DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_TRUE(process.WaitExit(10000, exitCode));
     EXPECT_EQ(exitCode, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 const Case cases[] = {
