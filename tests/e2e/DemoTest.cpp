@@ -6,15 +6,13 @@
 
 #include <stdio.h>
 
+#include "autorun/resources/AutorunResource.h"
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
 
 namespace {
-
-constexpr int IdInstall = 1002;
-constexpr int IdNext = 1001;
 
 void Say(const std::string& text)
 {
@@ -26,8 +24,9 @@ void Say(const std::string& text)
 
 TEST(Demo, FromTheLauncherToTheUninstall)
 {
-    if (SampleCd().empty())
-        GTEST_SKIP() << "KIT_SAMPLE_CD names no CD folder";
+    std::string missing = MissingSample(false);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
     ClearProductRegistry();
     ScratchDir cd("demo-cd");
     ASSERT_TRUE(CopySampleCd(cd.Path()));
@@ -43,7 +42,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     robot::SaveScreenshot(robot::ScreenshotPath("01-launcher.bmp"));
     Say("clicking INSTALL");
-    ClickLauncherLink(robot::Control(window, IdInstall));
+    ClickLauncherLink(robot::Control(window, IDC_INSTALL));
     DWORD code = 99;
     ASSERT_TRUE(launcher.WaitExit(robot::DefaultTimeoutMs, code));
 
@@ -60,16 +59,16 @@ TEST(Demo, FromTheLauncherToTheUninstall)
         ASSERT_NE(nullptr, page) << pages[i];
         Say(std::string("page: ") + PageName(KindOf(page)));
         if (KindOf(page) == PageKind::Licence) {
-            robot::Click(robot::Control(page, 1022));
-            ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(page, IdNext)); }));
+            robot::Click(robot::Control(page, IDC_LICENCE_YES));
+            ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(page, IDC_NEXT)); }));
         }
         if (KindOf(page) == PageKind::Components) {
-            robot::ClickNow(robot::Control(page, 1039));  // the example media files too
-            ASSERT_TRUE(robot::WaitFor([&] { return robot::Checked(robot::Control(page, 1039)); }));
+            robot::ClickNow(robot::Control(page, IDC_MEDIA_FILES));  // the example media files too
+            ASSERT_TRUE(robot::WaitFor([&] { return robot::Checked(robot::Control(page, IDC_MEDIA_FILES)); }));
         }
         RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         robot::SaveScreenshot(robot::ScreenshotPath(std::string(pages[i]) + ".bmp"));
-        robot::Click(robot::Control(page, IdNext));
+        robot::Click(robot::Control(page, IDC_NEXT));
     }
     Say("installing into " + dir);
     HWND copying = robot::WaitWindow("Copy to " + dir, setupPid, 60000);
@@ -111,9 +110,9 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     robot::Answer(box, IDYES);
     HWND progress = WaitPage(remover.Id(), nullptr, "Uninstall");
     ASSERT_NE(nullptr, progress);
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(progress, 1002)); }, 60000));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(progress, QuitButtonId)); }, 60000));
     robot::SaveScreenshot(robot::ScreenshotPath("11-uninstall-done.bmp"));
-    robot::Click(robot::Control(progress, 1002));
+    robot::Click(robot::Control(progress, QuitButtonId));
     ASSERT_TRUE(remover.WaitExit(robot::DefaultTimeoutMs, code));
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir); }, 30000));
     Say(std::string("after the uninstall: ") + (Exists(dir) ? dir + " is still there" : dir + " is gone") + ", " +

@@ -23,23 +23,8 @@ using namespace scenario;
 
 namespace {
 
-constexpr int IdFolder = 1008;
-constexpr int IdQuit = 1002;
-constexpr int IdCopyText = 1011;
-constexpr int IdUnknownList = 1043;
-
-const char success[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
-const char aborted[] = "Installation aborted. The Quorvex has not been properly installed...";
-const char confirm[] = "Do you really want to uninstall Quorvex ?";
 const char* const productKey = product::CompanyRegistryKey;
 const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
-
-std::string BatchPath()
-{
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\_DELETOR.BAT";
-}
 
 std::string Pseudorandom(size_t size, unsigned seed)
 {
@@ -127,41 +112,13 @@ void StoreAt(std::string& pak, size_t at, uint32_t value)
     pak.replace(at, 4, reinterpret_cast<char*>(raw), 4);
 }
 
-// The uninstall progress page of process pid: the visible "Uninstall" frame
-// that has the Quit button (the background window has the same title).
-struct PageSearch {
-    DWORD pid;
-    HWND found;
-};
-
-BOOL CALLBACK MatchPage(HWND window, LPARAM param)
-{
-    auto* search = reinterpret_cast<PageSearch*>(param);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char title[64] = "";
-    GetWindowTextA(window, title, sizeof title);
-    if (pid == search->pid && IsWindowVisible(window) && strcmp(title, "Uninstall") == 0 &&
-        robot::Control(window, IdQuit) != nullptr) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindUninstallPage(DWORD pid)
-{
-    PageSearch search = {pid, nullptr};
-    EnumWindows(MatchPage, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 class Fault : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SampleCd().empty() || SampleProduct().empty())
-            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        std::string missing = MissingSample();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         ClearProductRegistry();
         RemoveTree(ProgramsFolder() + "\\Brenlo Test");
         DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
@@ -199,7 +156,7 @@ protected:
         SetupRun run(cd.Path());
         ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
         run.Next();
-        ASSERT_EQ(success, AnswerFinalBox(run));
+        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
     }
 
     // Runs the installed uninstaller to its end: Yes, the leftover-files
@@ -211,15 +168,15 @@ protected:
         ASSERT_TRUE(run.Started());
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box));
-        ASSERT_EQ(confirm, box.text);
+        ASSERT_EQ(ConfirmUninstall, box.text);
         robot::Answer(box, IDYES);
         robot::WaitGone(box.window);
 
         HWND dialog = nullptr;
         HWND page = nullptr;
         auto quitReady = [&] {
-            page = FindUninstallPage(run.Pid());
-            return page != nullptr && robot::Enabled(robot::Control(page, IdQuit));
+            page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
         };
         ASSERT_TRUE(robot::WaitFor(
             [&] {
@@ -228,7 +185,7 @@ protected:
             },
             deadlineMs));
         if (dialog != nullptr) {
-            HWND list = GetDlgItem(dialog, IdUnknownList);
+            HWND list = GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST);
             int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
             // The list box copies its text across processes in UTF-16 only.
             for (int i = 0; i < count; ++i) {
@@ -241,7 +198,7 @@ protected:
             ASSERT_TRUE(robot::WaitGone(dialog));
             ASSERT_TRUE(robot::WaitFor(quitReady, deadlineMs));
         }
-        robot::Click(robot::Control(page, IdQuit));
+        robot::Click(robot::Control(page, QuitButtonId));
         DWORD code = 99;
         ASSERT_TRUE(run.WaitExit(code, deadlineMs));
         EXPECT_EQ(0u, code);
@@ -453,7 +410,7 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
         robot::WaitGone(box.window);
     }
     std::string caption;
-    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     ExpectNoInstallLeft();
     EXPECT_EQ(pak, ReadFile(cd.File(PRODUCT_PACK_NAME)));
@@ -504,7 +461,7 @@ TEST_F(Fault, LogThatCannotBeCreated)
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     run.Next();
     std::string caption;
-    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     // Only the blocker is left of the directory; nothing was copied.
     EXPECT_TRUE(ListFiles(Dir()).empty());
@@ -623,7 +580,7 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
     // Again into the same directory, which the wizard finds there.
     SetupRun second(cd.Path());
     ASSERT_TRUE(WizardToInstallDir(second));
-    second.Type(IdFolder, Dir());
+    second.Type(IDC_FOLDER_TEXT, Dir());
     second.Next();
     robot::MessageBoxView box;
     ASSERT_TRUE(second.Box(box));
@@ -632,13 +589,13 @@ TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
     robot::Answer(box, IDYES);
     robot::WaitGone(box.window);
     ASSERT_EQ(PageKind::MenuFolder, KindOf(second.Page()));
-    second.Type(IdFolder, menu);
+    second.Type(IDC_FOLDER_TEXT, menu);
     second.Next();
     ASSERT_EQ(PageKind::Components, KindOf(second.Page()));
     ChooseComponents(second, NothingOptional);
     ASSERT_EQ(PageKind::Summary, KindOf(second.Page()));
     second.Next();
-    ASSERT_EQ(success, AnswerFinalBox(second));
+    ASSERT_EQ(InstallSucceeded, AnswerFinalBox(second));
     EXPECT_TRUE(ReadFile(Dir() + "\\BIG.DAT") == big);
     EXPECT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.EXE"), ReadFile(Dir() + "\\QUORVEX.EXE"));
     EXPECT_NE(std::string::npos, ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG).find("\r\nFILE=BIG.DAT\r\n"));

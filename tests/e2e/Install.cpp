@@ -17,9 +17,14 @@ std::string SampleProduct()
     return WindowsPathFromEnvironment("KIT_SAMPLE_PRODUCT");
 }
 
-namespace {
+std::string BatchPath()
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\_DELETOR.BAT";
+}
 
-constexpr int IdFolder = 1008;
+namespace {
 
 // The registry trees an install touches, flattened to "key|value=data".
 void DumpKey(HKEY root, const std::string& path, std::map<std::string, std::string>& out)
@@ -61,10 +66,10 @@ void SetCheck(SetupRun& run, int id, bool on)
 
 void ChooseComponents(SetupRun& run, const Choice& choice)
 {
-    SetCheck(run, 1039, choice.media);
-    SetCheck(run, 1038, choice.database);
-    SetCheck(run, 1018, choice.realTime);
-    SetCheck(run, 1019, choice.mpeg);
+    SetCheck(run, IDC_MEDIA_FILES, choice.media);
+    SetCheck(run, IDC_DATABASE, choice.database);
+    SetCheck(run, IDC_REALTIME_CLIP, choice.realTime);
+    SetCheck(run, IDC_MPEG_CLIP, choice.mpeg);
     run.Next();
     if (choice.database && !choice.media) {
         EXPECT_EQ(0u, run.AnswerBox(IDOK).find("If you install the example database without"));
@@ -99,12 +104,12 @@ bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::st
     bool ok = false;
     [&] {
         ASSERT_TRUE(WizardToInstallDir(run));
-        run.Type(IdFolder, installDir);
+        run.Type(IDC_FOLDER_TEXT, installDir);
         run.Next();
         if (IsDirectory(installDir))
             run.AnswerBox(IDYES);
         ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
-        run.Type(IdFolder, menuFolder);
+        run.Type(IDC_FOLDER_TEXT, menuFolder);
         run.Next();
         ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
         ChooseComponents(run, choice);
@@ -119,7 +124,7 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest)
     HANDLE update = BeginUpdateResourceA(exe.c_str(), FALSE);
     if (update == nullptr)
         return false;
-    bool ok = UpdateResourceA(update, "TXT", MAKEINTRESOURCEA(122), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+    bool ok = UpdateResourceA(update, "TXT", MAKEINTRESOURCEA(IDR_MANIFEST), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                               const_cast<char*>(manifest.data()), static_cast<DWORD>(manifest.size())) != 0;
     return EndUpdateResourceA(update, ok ? FALSE : TRUE) != 0 && ok;
 }

@@ -13,6 +13,14 @@ namespace scenario {
 // as a Windows path; empty when there is none.
 std::string SampleProduct();
 
+// The texts of the boxes that end an install and that open an uninstall.
+constexpr char InstallSucceeded[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
+constexpr char InstallAborted[] = "Installation aborted. The Quorvex has not been properly installed...";
+constexpr char ConfirmUninstall[] = "Do you really want to uninstall Quorvex ?";
+
+// Where the uninstaller writes its self-removal batch.
+std::string BatchPath();
+
 // The component choices of the components page, by component index.
 struct Choice {
     bool media = false;

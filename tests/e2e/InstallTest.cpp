@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/Product.h"
@@ -16,8 +17,7 @@ using namespace scenario;
 
 namespace {
 
-constexpr int IdNext = 1001;
-
+// The manifest's lines as records, for the checks that go over its entries.
 struct ManifestLine {
     std::string keyword;
     std::vector<std::string> fields;  // the value split at every comma
@@ -52,56 +52,13 @@ std::vector<ManifestLine> ReadManifest(const std::string& text)
     return lines;
 }
 
-bool StartsNoCase(const std::string& s, const std::string& prefix)
-{
-    return s.size() >= prefix.size() && _strnicmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
-}
-
-// Which files an install copies, as the components decide.
-bool Installs(const std::string& path, const Choice& c)
-{
-    if (!c.media && StartsNoCase(path, "Samples"))
-        return false;
-    if (!c.realTime && path == "Database\\QUORVEX.DMO")
-        return false;
-    if (!c.mpeg && path == "QUORVEX.MPG")
-        return false;
-    return c.database || !StartsNoCase(path, "Database");
-}
-
-bool LinkMade(const ManifestLine& link, const Choice& c)
-{
-    const std::string& target = link.fields[3];
-    if (!c.realTime && target == "QUORVEX.EXE" && !link.fields[4].empty())
-        return false;
-    return c.mpeg || target != "QUORVEX.MPG";
-}
-
-std::string ExpectedLog(const std::vector<ManifestLine>& manifest, const Choice& c)
-{
-    std::string log = "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n";
-    for (const auto& m : manifest)
-        if (m.keyword == "FILE" && Installs(m.fields[0], c))
-            log += "FILE=" + m.fields[0] + "\r\n";
-    log += "FILE=MIDI mappings\\foo.qmm\r\n";
-    for (const auto& m : manifest)
-        if (m.keyword == "KEY")
-            log += "KEY=" + m.value + "\r\n";
-    for (const auto& m : manifest)
-        if (m.keyword == "EXT")
-            log += "EXT=" + m.fields[0] + "\r\n";
-    for (const auto& m : manifest)
-        if (m.keyword == "LINK" && LinkMade(m, c))
-            log += "LINK=" + m.fields[0] + ",0," + (m.fields[2] == "1" ? "1" : "0") + "\r\n";
-    return log;
-}
-
 class Install : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SampleCd().empty() || SampleProduct().empty())
-            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        std::string missing = MissingSample();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         ClearProductRegistry();
         RemoveTree(ProgramsFolder() + "\\" + menu);
         DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
@@ -132,6 +89,30 @@ protected:
         return AnswerFinalBox(run, &lastCaption);
     }
 
+    // What an install with a choice set leaves, as the golden files of the
+    // set have it: the log byte for byte, the install directory's files and
+    // the shortcuts.
+    void ExpectAsGolden(const std::string& set)
+    {
+        EXPECT_EQ(Golden(set + ".log"), ReadFile(Dir() + "\\Uninstall.log"));
+        EXPECT_EQ(GoldenLines(set + ".files"), ListFiles(Dir()));
+        EXPECT_EQ(GoldenLines(set + ".links"), Shortcuts());
+    }
+
+    // The shortcuts in the Start Menu folder and on the desktop, sorted.
+    std::vector<std::string> Shortcuts() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& f : ListFiles(ProgramsFolder() + "\\" + menu))
+            found.push_back("menu\\" + f);
+        for (const std::string& f : ListFiles(DesktopFolder())) {
+            if (f.size() > 4 && _stricmp(f.c_str() + f.size() - 4, ".lnk") == 0)
+                found.push_back("desktop\\" + f);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
     // What an install of every component leaves: every file byte for
     // byte, the log, the registry values, the file types, the uninstall
     // entry and the shortcuts, all read back.
@@ -148,7 +129,7 @@ protected:
         }
         EXPECT_EQ(521, files);
         EXPECT_EQ(ReadFile(cd.File(PRODUCT_SETUP_EXE)), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
-        EXPECT_EQ(ExpectedLog(manifest, Everything), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+        ExpectAsGolden("everything");
 
         const char* key = product::RegistryKey;
         EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, key, "PATH"));
@@ -217,23 +198,20 @@ protected:
     ScratchDir target{"target"};
 };
 
-const char success[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";
-const char aborted[] = "Installation aborted. The Quorvex has not been properly installed...";
-
 }  // namespace
 
 TEST_F(Install, EverythingLandsWhereItShould)
 {
-    ASSERT_EQ(success, InstallWith(Everything));
+    ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
     EXPECT_EQ("Setup end", lastCaption);
     ExpectEverythingInstalled();
 }
 
 TEST_F(Install, EveryOptionalComponentOff)
 {
-    ASSERT_EQ(success, InstallWith(NothingOptional));
+    ASSERT_EQ(InstallSucceeded, InstallWith(NothingOptional));
+    ExpectAsGolden("nothing-optional");
     std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
-    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), log);
     auto count = [&](const char* prefix) {
         int n = 0;
         for (size_t at = log.find(std::string("\r\n") + prefix); at != std::string::npos;
@@ -256,9 +234,9 @@ TEST_F(Install, EveryOptionalComponentOff)
 
 TEST_F(Install, SecondInstallReplacesTheLog)
 {
-    ASSERT_EQ(success, InstallWith(Everything));
-    ASSERT_EQ(success, InstallWith(NothingOptional));
-    EXPECT_EQ(ExpectedLog(manifest, NothingOptional), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+    ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
+    ASSERT_EQ(InstallSucceeded, InstallWith(NothingOptional));
+    EXPECT_EQ(Golden("nothing-optional.log"), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 }
 
 TEST_F(Install, MissingPlainSourceRetryThenCancel)
@@ -269,7 +247,7 @@ TEST_F(Install, MissingPlainSourceRetryThenCancel)
     ASSERT_TRUE(DeleteFileA(cd.File(lost).c_str()));
 
     // Retry after the file is back: the install goes on and succeeds.
-    ASSERT_EQ(success, InstallWith(NothingOptional, [&](SetupRun& run) {
+    ASSERT_EQ(InstallSucceeded, InstallWith(NothingOptional, [&](SetupRun& run) {
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box));
         EXPECT_EQ("Error", box.caption);
@@ -286,7 +264,7 @@ TEST_F(Install, MissingPlainSourceRetryThenCancel)
     RemoveTree(Dir());
     RemoveTree(ProgramsFolder() + "\\" + menu);
     ASSERT_TRUE(DeleteFileA(cd.File(lost).c_str()));
-    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
         EXPECT_EQ(0u, run.AnswerBox(IDCANCEL).find("Cannot open "));
     }));
     EXPECT_EQ("Setup error", lastCaption);
@@ -301,7 +279,7 @@ TEST_F(Install, CancelDuringALargePackedFile)
     std::string big = AddLargePackedMember(cd.Path(), 384 * 1024 * 1024);
     ASSERT_FALSE(big.empty());
 
-    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
         // The member's file appears when its copy starts. Watching the disk
         // answers at once, where each question to Setup's windows waits for
         // its next look at the queue while the copy goes on: few questions
@@ -310,7 +288,7 @@ TEST_F(Install, CancelDuringALargePackedFile)
         HWND copying = robot::FindTopWindow("Copy to " + Dir(), run.Pid());
         ASSERT_NE(nullptr, copying);
         // The bar moves block by block over the member's decoded length.
-        HWND bar = robot::Control(copying, 1010);
+        HWND bar = robot::Control(copying, IDC_COPY_PROGRESS_BAR);
         int blocks = static_cast<int>(big.size() / 65536 + 1);
         EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
         int first = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
@@ -319,11 +297,11 @@ TEST_F(Install, CancelDuringALargePackedFile)
         // picture taken and the click posted, which Setup then finds at its
         // next look at the queue. The text of another process's window is
         // read from what the system keeps, without a message.
-        HWND cancel = robot::Control(copying, 1002);
+        HWND cancel = robot::Control(copying, IDC_CANCEL);
         robot::PausedProcess paused(run.Pid());
         ASSERT_TRUE(paused.Paused());
         char text[64] = "";
-        GetWindowTextA(robot::Control(copying, 1011), text, sizeof text);
+        GetWindowTextA(robot::Control(copying, IDC_COPY_TEXT), text, sizeof text);
         EXPECT_STREQ("Copying BIG.DAT...", text);
         EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("install-copy-progress.bmp")));
         robot::Click(cancel);
@@ -353,7 +331,7 @@ TEST_F(Install, DirectoryThatCannotBeCreated)
         CreateDirectoryA((Dir() + "\\" + blocked.substr(0, slash)).c_str(), nullptr);
     ASSERT_TRUE(WriteFile(Dir() + "\\" + blocked, "in the way"));
 
-    ASSERT_EQ(aborted, InstallWith(Everything, [&](SetupRun& run) {
+    ASSERT_EQ(InstallAborted, InstallWith(Everything, [&](SetupRun& run) {
         EXPECT_EQ(Dir() + "\\" + blocked + " not created...", run.AnswerBox(IDRETRY));
         EXPECT_EQ(Dir() + "\\" + blocked + " not created...", run.AnswerBox(IDCANCEL));
     }));
@@ -369,7 +347,7 @@ TEST_F(Install, DestinationThatCannotBeCreated)
     // A directory where a file should be written.
     ASSERT_TRUE(CreateDirectoryA(Dir().c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((Dir() + "\\QUORVEX.HTM").c_str(), nullptr));
-    ASSERT_EQ(aborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
         EXPECT_EQ("Cannot create " + Dir() + "\\QUORVEX.HTM...", run.AnswerBox(IDCANCEL));
     }));
     EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
@@ -385,7 +363,7 @@ TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
     ASSERT_NE(std::string::npos, at);
     patched.replace(at, strlen("FILE=Editor.exe,1"), "FILE=Editor.exe,2");
     ASSERT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), patched));
-    ASSERT_EQ(aborted, InstallWith(NothingOptional));
+    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional));
     ExpectNothingLeft();
 }
 
@@ -398,11 +376,11 @@ TEST_F(Install, DriveTooSmallIsAskedAboutThenFillsUp)
     RemoveTree(smallDir);
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToInstallDir(run));
-    run.Type(1008, smallDir);
+    run.Type(IDC_FOLDER_TEXT, smallDir);
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     ASSERT_TRUE(IsDirectory(smallDir));
-    run.Type(1008, menu);
+    run.Type(IDC_FOLDER_TEXT, menu);
     run.Next();
     ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
     run.Next();
@@ -431,7 +409,7 @@ TEST_F(Install, DriveTooSmallIsAskedAboutThenFillsUp)
     robot::Answer(box, IDCANCEL);
     robot::WaitGone(box.window);
     ASSERT_TRUE(run.Box(box));
-    EXPECT_EQ(aborted, box.text);
+    EXPECT_EQ(InstallAborted, box.text);
     robot::Answer(box, IDOK);
     DWORD code = 99;
     ASSERT_TRUE(run.WaitExit(code));
@@ -452,7 +430,7 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
     RemoveTree(parent);
     ASSERT_EQ(65001u, GetACP()) << "this test program runs in UTF-8 too";
 
-    ASSERT_EQ(success, InstallWith(Everything));
+    ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
     ExpectEverythingInstalled();
     // The names are the real ones on the disk, not replacement characters.
     WIN32_FIND_DATAW found;
@@ -466,7 +444,7 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
     EXPECT_EQ("Uninstall confirm", box.caption);
     robot::Answer(box, IDYES);
     ASSERT_NE(nullptr, uninstall.Page("Uninstall"));
-    HWND quit = uninstall.Button(1002);
+    HWND quit = uninstall.Button(QuitButtonId);
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(quit); }, 60000));
     robot::Click(quit);
     DWORD code = 99;

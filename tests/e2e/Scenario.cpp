@@ -31,6 +31,52 @@ std::string SampleCd()
     return WindowsPathFromEnvironment("KIT_SAMPLE_CD");
 }
 
+std::string MissingSample(bool product)
+{
+    struct Needed {
+        const char* variable;
+        const char* what;
+        bool wanted;
+    };
+    for (const Needed& n : {Needed{"KIT_SAMPLE_CD", "sample CD folder", true},
+                            Needed{"KIT_SAMPLE_PRODUCT", "sample product", product}}) {
+        if (!n.wanted)
+            continue;
+        std::string path = WindowsPathFromEnvironment(n.variable);
+        if (path.empty())
+            return std::string(n.variable) + " names no " + n.what;
+        if (!IsDirectory(path))
+            return "no " + std::string(n.what) + " at " + path + " (make sample-cd lays it out)";
+    }
+    return "";
+}
+
+std::string Golden(const std::string& name)
+{
+    std::string path = std::string(KIT_GOLDEN_DIR) + "\\" + name;
+    std::string bytes = ReadFile(path);
+    if (bytes.empty())
+        ADD_FAILURE() << "no golden file " << path;
+    return bytes;
+}
+
+std::vector<std::string> GoldenLines(const std::string& name)
+{
+    std::vector<std::string> lines;
+    std::string text = Golden(name);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 ScratchDir::ScratchDir(const std::string& name) : path("C:\\kit-e2e\\" + name)
 {
     RemoveTree(path);
@@ -220,7 +266,7 @@ BOOL CALLBACK MatchPage(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &owner);
     if (owner != s->pid || window == s->previous || !IsWindowVisible(window))
         return TRUE;
-    if (robot::Text(window) != s->title || GetDlgItem(window, 1001) == nullptr)
+    if (robot::Text(window) != s->title || GetDlgItem(window, IDC_NEXT) == nullptr)
         return TRUE;
     s->found = window;
     return FALSE;
@@ -263,15 +309,15 @@ HWND WaitPage(DWORD pid, HWND previous, const char* title, DWORD timeoutMs)
 
 PageKind KindOf(HWND frame)
 {
-    if (robot::Control(frame, 1026) != nullptr)
+    if (robot::Control(frame, IDC_LICENCE_TEXT) != nullptr)
         return PageKind::Licence;
-    if (robot::Control(frame, 1036) != nullptr)
+    if (robot::Control(frame, IDC_ENGINE) != nullptr)
         return PageKind::Components;
-    if (robot::Control(frame, 1012) != nullptr)
+    if (robot::Control(frame, IDC_SUMMARY_DIR) != nullptr)
         return PageKind::Summary;
-    if (robot::Control(frame, 1014) != nullptr)
+    if (robot::Control(frame, IDC_STEP_FILES) != nullptr)
         return PageKind::Uninstall;
-    if (robot::Control(frame, 1008) != nullptr)
+    if (robot::Control(frame, IDC_FOLDER_TEXT) != nullptr)
         return HasText(frame, "Install directory") ? PageKind::InstallDir : PageKind::MenuFolder;
     // The splash body holds one picture and nothing with an id.
     HWND body = nullptr;
@@ -301,8 +347,8 @@ bool WizardToInstallDir(SetupRun& run)
         ASSERT_EQ(PageKind::Splash, KindOf(run.Page()));
         run.Next();
         ASSERT_EQ(PageKind::Licence, KindOf(run.Page()));
-        robot::Click(run.Control(1022));
-        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(1001)); }));
+        robot::Click(run.Control(IDC_LICENCE_YES));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IDC_NEXT)); }));
         run.Next();
         ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
         ok = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Product.h"
+#include "setup/resources/Resource.h"
 #include "tests/e2e/Robot.h"
 
 // What the end-to-end scenarios share: a CD folder and an install directory
@@ -20,6 +21,15 @@ namespace scenario {
 std::string SampleCd();
 // An environment variable's path (host or Windows) as a Windows path.
 std::string WindowsPathFromEnvironment(const char* name);
+// Why the sample CD folder (and, with product, the sample product's source
+// tree) cannot serve a scenario; empty when it can. A fixture skips with
+// this reason: the sample is laid out by `make sample-cd`.
+std::string MissingSample(bool product = true);
+
+// A committed expectation of tests/e2e/golden, its bytes as they are.
+std::string Golden(const std::string& name);
+// A golden list: one entry a line, in order.
+std::vector<std::string> GoldenLines(const std::string& name);
 
 // A fresh folder below C:\kit-e2e, removed with everything in it (and empty
 // parents) when the object goes.
@@ -57,6 +67,9 @@ std::string RegistryValue(HKEY root, const std::string& key, const std::string& 
 bool RegistryKeyExists(HKEY root, const std::string& key);
 void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 
+// The uninstall page's Quit is the frame's Cancel button, relabelled.
+constexpr int QuitButtonId = IDC_CANCEL;
+
 enum class PageKind { Splash, Licence, InstallDir, MenuFolder, Components, Summary, Uninstall, Unknown };
 const char* PageName(PageKind kind);
 
@@ -84,9 +97,9 @@ public:
     HWND Button(int id) const { return robot::Control(page, id); }
     HWND Control(int id) const { return robot::Control(page, id); }
 
-    void Next() { robot::Click(Button(1001)); }
-    void Back() { robot::Click(Button(1000)); }
-    void Cancel() { robot::Click(Button(1002)); }
+    void Next() { robot::Click(Button(IDC_NEXT)); }
+    void Back() { robot::Click(Button(IDC_BACK)); }
+    void Cancel() { robot::Click(Button(IDC_CANCEL)); }
     // Types text into a control of the page.
     void Type(int id, const std::string& text) { robot::Type(Control(id), text); }
 

@@ -16,9 +16,7 @@ using namespace scenario;
 
 namespace {
 
-constexpr int IdQuit = 1002;
-constexpr int stepIds[4] = {1014, 1015, 1016, 1017};
-const char confirm[] = "Do you really want to uninstall Quorvex ?";
+constexpr int stepIds[4] = {IDC_STEP_FILES, IDC_STEP_SHORTCUTS, IDC_STEP_REGISTRY, IDC_STEP_DIRECTORIES};
 
 // A real click of the left button at a point of the screen, through the
 // system's input queue as the mouse gives it: the window under the point
@@ -52,8 +50,9 @@ class Uninstall : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (SampleCd().empty() || SampleProduct().empty())
-            GTEST_SKIP() << "KIT_SAMPLE_CD and KIT_SAMPLE_PRODUCT name no sample";
+        std::string missing = MissingSample();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         ClearProductRegistry();
         ASSERT_TRUE(CopySampleCd(cd.Path()));
     }
@@ -65,12 +64,6 @@ protected:
     }
 
     std::string Dir() const { return target.File("Quorvex"); }
-    std::string Batch() const
-    {
-        char windows[MAX_PATH];
-        GetWindowsDirectoryA(windows, MAX_PATH);
-        return std::string(windows) + "\\_DELETOR.BAT";
-    }
 
     void InstallEverything() { InstallEverything(Dir()); }
     void InstallEverything(const std::string& dir)
@@ -93,7 +86,7 @@ protected:
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box));
         EXPECT_EQ("Uninstall confirm", box.caption);
-        EXPECT_EQ(confirm, box.text);
+        EXPECT_EQ(ConfirmUninstall, box.text);
         if (answer == IDYES)
             run.Screenshot("uninstall-1-confirm.bmp");
         robot::Answer(box, answer);
@@ -120,8 +113,8 @@ protected:
     {
         HWND page = IsWindow(run.Current()) ? run.Current() : run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
-        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
-        EXPECT_EQ("&Quit", robot::Text(run.Button(IdQuit)));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }));
+        EXPECT_EQ("&Quit", robot::Text(run.Button(QuitButtonId)));
         for (int id : stepIds)
             EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
         // A click on a ticked box leaves all four ticked.
@@ -129,7 +122,7 @@ protected:
         for (int id : stepIds)
             EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
         run.Screenshot("uninstall-2-progress.bmp");
-        robot::Click(run.Button(IdQuit));
+        robot::Click(run.Button(QuitButtonId));
         DWORD code = 99;
         ASSERT_TRUE(run.WaitExit(code));
         EXPECT_EQ(0u, code);
@@ -138,7 +131,7 @@ protected:
     void ExpectInstallGone()
     {
         // The batch finishes after the program: its loop, rd, its own deletion.
-        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(Batch()); }, 30000))
+        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
             << "left in the install directory: " << ListFiles(Dir()).size() << " files";
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
@@ -170,7 +163,7 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
     HWND page = run.Page("Uninstall");
     ASSERT_NE(nullptr, page);
     // While the program runs, its batch waits to delete it.
-    EXPECT_TRUE(Exists(Batch()));
+    EXPECT_TRUE(Exists(BatchPath()));
     QuitAfterTheSteps(run);
     ExpectInstallGone();
 
@@ -227,7 +220,7 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
         std::unique_ptr<SetupRun> uninstall = UpToTheLeftoverFiles(dialog);
         ASSERT_NE(nullptr, dialog);
         SetupRun& run = *uninstall;
-        HWND list = GetDlgItem(dialog, 1043);
+        HWND list = GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST);
         ASSERT_EQ(1, SendMessageA(list, LB_GETCOUNT, 0, 0));
         // The list box copies its text across processes in UTF-16 only.
         WCHAR item[MAX_PATH] = L"";
@@ -237,7 +230,7 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
         // Until the fourth tick the page ignores Quit, Escape and its close box.
         HWND page = run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
-        EXPECT_FALSE(robot::Enabled(run.Button(IdQuit)));
+        EXPECT_FALSE(robot::Enabled(run.Button(QuitButtonId)));
         // The close box, and the Cancel command that Escape gives.
         robot::Close(page);
         PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
@@ -251,7 +244,7 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
         QuitAfterTheSteps(run);
         if (answer == IDNO) {
             // The file, its directory and the install directory stay.
-            EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+            EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
             EXPECT_EQ("my notes", ReadFile(Dir() + "\\Database\\Notes.txt"));
             EXPECT_EQ((std::vector<std::string>{"Database\\Notes.txt"}), ListFiles(Dir()));
             RemoveTree(Dir());
@@ -286,7 +279,7 @@ TEST_F(Uninstall, LeftoverFilesDialogStaysInFrontWhenTheBackgroundIsClicked)
     }
     ASSERT_NE(-1, spot.x) << "no corner of the screen shows the background";
     // The focus on Yes, away from the list that the dialog gives it first.
-    HWND list = GetDlgItem(dialog, 1043);
+    HWND list = GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST);
     HWND yes = GetDlgItem(dialog, IDOK);
     PostMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(yes), TRUE);
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(dialog) == yes; }));
@@ -327,10 +320,10 @@ TEST_F(Uninstall, FromOutsideTheInstallDirectoryNoBatch)
     SetupRun run(elsewhere.Path(), "Remover.exe");
     StartAndConfirm(run, IDYES);
     ASSERT_NE(nullptr, run.Page("Uninstall"));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }));
     // Step 4 removed the install directory itself; no batch was written.
     EXPECT_FALSE(Exists(Dir()));
-    EXPECT_FALSE(Exists(Batch()));
+    EXPECT_FALSE(Exists(BatchPath()));
     QuitAfterTheSteps(run);
     ExpectInstallGone();
 }
@@ -381,10 +374,10 @@ TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
     // no leftover-files dialog comes up, the page goes straight to its end.
     HWND page = run.Page("Uninstall");
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }));
     EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
     QuitAfterTheSteps(run);
-    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
     EXPECT_EQ("keep me", ReadFile("C:\\kit-links\\outside\\victim.txt"));
     EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_EXE));
     EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_LOG));

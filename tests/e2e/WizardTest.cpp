@@ -16,14 +16,10 @@ using namespace scenario;
 
 namespace {
 
-constexpr int IdBack = 1000, IdNext = 1001, IdCancel = 1002;
-constexpr int IdFolder = 1008, IdBrowse = 1009;
-constexpr int IdYes = 1022, IdNo = 1023, IdLicence = 1026;
-constexpr int IdSummaryDir = 1012, IdSummaryMenu = 1003, IdTotal = 1047;
-
 // Check box and size field of each component, by component index.
-constexpr int checkIds[6] = {1036, 1037, 1039, 1038, 1018, 1019};
-constexpr int sizeIds[6] = {1041, 1043, 1046, 1044, 1045, 1049};
+constexpr int checkIds[6] = {IDC_ENGINE, IDC_EDITOR, IDC_MEDIA_FILES, IDC_DATABASE, IDC_REALTIME_CLIP, IDC_MPEG_CLIP};
+constexpr int sizeIds[6] = {IDC_ENGINE_SIZE,   IDC_EDITOR_SIZE,        IDC_MEDIA_FILES_SIZE,
+                            IDC_DATABASE_SIZE, IDC_REALTIME_CLIP_SIZE, IDC_MPEG_CLIP_SIZE};
 
 std::string Megabytes(double mb)
 {
@@ -49,9 +45,10 @@ class Wizard : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string missing = MissingSample(false);
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
         cdSource = SampleCd();
-        if (cdSource.empty())
-            GTEST_SKIP() << "KIT_SAMPLE_CD names no CD folder";
         ClearProductRegistry();
         ASSERT_TRUE(CopySampleCd(cd.Path()));
     }
@@ -80,21 +77,21 @@ TEST_F(Wizard, PagesButtonsAndFocus)
 
     HWND splash = run.Page();
     ASSERT_EQ(PageKind::Splash, KindOf(splash));
-    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
-    EXPECT_TRUE(robot::Enabled(run.Button(IdNext)));
-    EXPECT_TRUE(robot::Enabled(run.Button(IdCancel)));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(splash) == run.Button(IdNext); }));
+    EXPECT_FALSE(robot::Enabled(run.Button(IDC_BACK)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IDC_NEXT)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IDC_CANCEL)));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(splash) == run.Button(IDC_NEXT); }));
     run.Screenshot("wizard-1-splash.bmp");
 
     // Enter presses the focused Next.
     robot::PressKey(splash, VK_RETURN);
     HWND licence = run.Page();
     ASSERT_EQ(PageKind::Licence, KindOf(licence));
-    EXPECT_FALSE(robot::Checked(run.Control(IdYes)));
-    EXPECT_TRUE(robot::Checked(run.Control(IdNo)));
-    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
-    EXPECT_FALSE(robot::Enabled(run.Button(IdNext)));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(licence) == run.Button(IdCancel); }));
+    EXPECT_FALSE(robot::Checked(run.Control(IDC_LICENCE_YES)));
+    EXPECT_TRUE(robot::Checked(run.Control(IDC_LICENCE_NO)));
+    EXPECT_FALSE(robot::Enabled(run.Button(IDC_BACK)));
+    EXPECT_FALSE(robot::Enabled(run.Button(IDC_NEXT)));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(licence) == run.Button(IDC_CANCEL); }));
     // Every line of the licence on a line of its own.
     std::string expected;
     std::string source = ReadFile(KIT_SOURCE_LICENCE);
@@ -107,26 +104,26 @@ TEST_F(Wizard, PagesButtonsAndFocus)
         start = end == std::string::npos ? source.size() : end + 1;
     }
     ASSERT_GT(expected.size(), 1000u);
-    EXPECT_EQ(expected, robot::Text(run.Control(IdLicence)));
+    EXPECT_EQ(expected, robot::Text(run.Control(IDC_LICENCE_TEXT)));
     run.Screenshot("wizard-2-licence.bmp");
 
-    robot::Click(run.Control(IdYes));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdNext)); }));
-    robot::Click(run.Control(IdNo));
-    ASSERT_TRUE(robot::WaitFor([&] { return !robot::Enabled(run.Button(IdNext)); }));
-    robot::Click(run.Control(IdYes));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdNext)); }));
+    robot::Click(run.Control(IDC_LICENCE_YES));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IDC_NEXT)); }));
+    robot::Click(run.Control(IDC_LICENCE_NO));
+    ASSERT_TRUE(robot::WaitFor([&] { return !robot::Enabled(run.Button(IDC_NEXT)); }));
+    robot::Click(run.Control(IDC_LICENCE_YES));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IDC_NEXT)); }));
     run.Next();
 
     HWND dirPage = run.Page();
     ASSERT_EQ(PageKind::InstallDir, KindOf(dirPage));
-    EXPECT_FALSE(robot::Enabled(run.Button(IdBack)));
-    EXPECT_EQ("C:\\Program Files\\Quorvex", robot::Text(run.Control(IdFolder)));
+    EXPECT_FALSE(robot::Enabled(run.Button(IDC_BACK)));
+    EXPECT_EQ("C:\\Program Files\\Quorvex", robot::Text(run.Control(IDC_FOLDER_TEXT)));
     run.Screenshot("wizard-3-install-directory.bmp");
 
     // Cancel answered No, by Escape and by the close box: the same page,
     // the option unchanged.
-    run.Type(IdFolder, target.File("Quorvex"));
+    run.Type(IDC_FOLDER_TEXT, target.File("Quorvex"));
     robot::PressKey(dirPage, VK_ESCAPE);
     robot::MessageBoxView box;
     ASSERT_TRUE(run.Box(box));
@@ -135,24 +132,24 @@ TEST_F(Wizard, PagesButtonsAndFocus)
     EXPECT_EQ((std::vector<std::string>{"&Yes", "&No"}), box.buttons);
     robot::Answer(box, IDNO);
     ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
-    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IDC_FOLDER_TEXT)));
     robot::Close(run.Current());
     EXPECT_EQ("Do you really want to exit Quorvex setup ?", run.AnswerBox(IDNO));
     ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
-    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IDC_FOLDER_TEXT)));
 
     // Next creates the new directory.
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     EXPECT_TRUE(IsDirectory(target.File("Quorvex")));
-    EXPECT_TRUE(robot::Enabled(run.Button(IdBack)));
-    EXPECT_EQ("Quorvex", robot::Text(run.Control(IdFolder)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IDC_BACK)));
+    EXPECT_EQ("Quorvex", robot::Text(run.Control(IDC_FOLDER_TEXT)));
     run.Screenshot("wizard-4-menu-folder.bmp");
 
     // Back shows the directory as normalised; Next now finds it existing.
     run.Back();
     ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
-    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IDC_FOLDER_TEXT)));
     run.Next();
     ASSERT_TRUE(run.Box(box));
     EXPECT_EQ("Create directory", box.caption);
@@ -161,12 +158,12 @@ TEST_F(Wizard, PagesButtonsAndFocus)
 
     // The menu folder loses its leading and trailing backslashes.
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
-    run.Type(IdFolder, "\\Games\\Q\\\\");
+    run.Type(IDC_FOLDER_TEXT, "\\Games\\Q\\\\");
     run.Next();
     ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
     run.Back();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
-    EXPECT_EQ("Games\\Q", robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ("Games\\Q", robot::Text(run.Control(IDC_FOLDER_TEXT)));
     run.Next();
     ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
     CancelWizard(run);
@@ -183,7 +180,7 @@ TEST_F(Wizard, InstallDirectoryChecks)
     char shortDir[MAX_PATH];
     ASSERT_GT(GetShortPathNameA(longDir.c_str(), shortDir, MAX_PATH), 0u);
     ASSERT_NE(longDir, std::string(shortDir));
-    run.Type(IdFolder, shortDir);
+    run.Type(IDC_FOLDER_TEXT, shortDir);
     run.Next();
     robot::MessageBoxView box;
     ASSERT_TRUE(run.Box(box));
@@ -197,7 +194,7 @@ TEST_F(Wizard, InstallDirectoryChecks)
     while (letter > 'D' && (drives & (1u << (letter - 'A'))) != 0)
         --letter;
     std::string nowhere = std::string(1, letter) + ":\\Nowhere\\Quorvex";
-    run.Type(IdFolder, nowhere);
+    run.Type(IDC_FOLDER_TEXT, nowhere);
     run.Next();
     for (int attempt = 0; attempt < 2; ++attempt) {
         ASSERT_TRUE(run.Box(box));
@@ -208,7 +205,7 @@ TEST_F(Wizard, InstallDirectoryChecks)
         robot::WaitGone(box.window);
     }
     ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
-    EXPECT_EQ(nowhere, robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ(nowhere, robot::Text(run.Control(IDC_FOLDER_TEXT)));
     CancelWizard(run);
 }
 
@@ -219,10 +216,10 @@ TEST_F(Wizard, PreviousInstallGivesTheDefaults)
     SetRegistryValue(HKEY_LOCAL_MACHINE, key, "MENU", "Tools\\Q");
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToInstallDir(run));
-    EXPECT_EQ(target.File("Previous"), robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ(target.File("Previous"), robot::Text(run.Control(IDC_FOLDER_TEXT)));
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
-    EXPECT_EQ("Tools\\Q", robot::Text(run.Control(IdFolder)));
+    EXPECT_EQ("Tools\\Q", robot::Text(run.Control(IDC_FOLDER_TEXT)));
     CancelWizard(run);
 }
 
@@ -244,7 +241,7 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
 
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToInstallDir(run));
-    run.Type(IdFolder, target.File("Quorvex"));
+    run.Type(IDC_FOLDER_TEXT, target.File("Quorvex"));
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     run.Next();
@@ -261,18 +258,18 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
             total += componentSizes[i];
     }
     EXPECT_GT(componentSizes[MediaFiles], 0);
-    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IdTotal)));
+    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IDC_TOTAL_SIZE)));
 
     // Engine and Editor stay ticked; media files add exactly their size.
     robot::Click(run.Control(checkIds[Engine]));
     robot::Click(run.Control(checkIds[Editor]));
     robot::Click(run.Control(checkIds[MediaFiles]));
     std::string withMedia = Megabytes(total + componentSizes[MediaFiles]);
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == withMedia; }));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IDC_TOTAL_SIZE)) == withMedia; }));
     EXPECT_TRUE(robot::Checked(run.Control(checkIds[Engine])));
     EXPECT_TRUE(robot::Checked(run.Control(checkIds[Editor])));
     robot::Click(run.Control(checkIds[MediaFiles]));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == Megabytes(total); }));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IDC_TOTAL_SIZE)) == Megabytes(total); }));
 
     // The real-time clip without the database never passes.
     robot::Click(run.Control(checkIds[ExampleDatabase]));
@@ -288,7 +285,7 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
 
     // The database without the media files: a remark; Cancel stays, OK goes on.
     robot::Click(run.Control(checkIds[ExampleDatabase]));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdTotal)) == Megabytes(total); }));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IDC_TOTAL_SIZE)) == Megabytes(total); }));
     run.Next();
     ASSERT_TRUE(run.Box(box));
     EXPECT_EQ("Remark...", box.caption);
@@ -304,10 +301,10 @@ TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
 
     // Enough room on C: asks nothing; the summary shows the choice.
     ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
-    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IdSummaryDir)));
-    EXPECT_EQ("Quorvex", robot::Text(run.Control(IdSummaryMenu)));
-    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IdTotal)));
-    EXPECT_TRUE(robot::Enabled(run.Button(IdBack)));
+    EXPECT_EQ(target.File("Quorvex"), robot::Text(run.Control(IDC_SUMMARY_DIR)));
+    EXPECT_EQ("Quorvex", robot::Text(run.Control(IDC_SUMMARY_MENU)));
+    EXPECT_EQ(Megabytes(total), robot::Text(run.Control(IDC_TOTAL_SIZE)));
+    EXPECT_TRUE(robot::Enabled(run.Button(IDC_BACK)));
     run.Screenshot("wizard-6-summary.bmp");
     CancelWizard(run);
 }
@@ -325,8 +322,8 @@ TEST_F(Wizard, FolderPickers)
     // Cancel leaves the field; OK on the initial selection returns it as
     // stored on disk.
     for (int button : {IDCANCEL, IDOK}) {
-        run.Type(IdFolder, button == IDOK ? picked + "\\" : std::string("C:\\typed"));
-        robot::Click(run.Control(IdBrowse));
+        run.Type(IDC_FOLDER_TEXT, button == IDOK ? picked + "\\" : std::string("C:\\typed"));
+        robot::Click(run.Control(IDC_BROWSE));
         HWND picker = robot::WaitWindow("Browse for Folder", run.Pid());
         ASSERT_NE(nullptr, picker);
         EXPECT_NE(nullptr, robot::FindTopWindow("Browse for Folder", run.Pid()));
@@ -335,11 +332,11 @@ TEST_F(Wizard, FolderPickers)
         robot::Click(GetDlgItem(picker, button));
         ASSERT_TRUE(robot::WaitGone(picker));
         std::string expected = button == IDOK ? picked : "C:\\typed";
-        ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdFolder)) == expected; }))
-            << robot::Text(run.Control(IdFolder));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IDC_FOLDER_TEXT)) == expected; }))
+            << robot::Text(run.Control(IDC_FOLDER_TEXT));
     }
 
-    run.Type(IdFolder, target.File("Quorvex"));
+    run.Type(IDC_FOLDER_TEXT, target.File("Quorvex"));
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     // The menu picker opens on the folder that holds the menu folder: OK
@@ -349,15 +346,15 @@ TEST_F(Wizard, FolderPickers)
     std::string games = programs + "\\Kit Games";
     ASSERT_TRUE(CreateDirectoryA(games.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     for (int button : {IDCANCEL, IDOK}) {
-        run.Type(IdFolder, "Kit Games\\Old Name");
-        robot::Click(run.Control(IdBrowse));
+        run.Type(IDC_FOLDER_TEXT, "Kit Games\\Old Name");
+        robot::Click(run.Control(IDC_BROWSE));
         HWND picker = robot::WaitWindow("Browse for Folder", run.Pid());
         ASSERT_NE(nullptr, picker);
         robot::Click(GetDlgItem(picker, button));
         ASSERT_TRUE(robot::WaitGone(picker));
         std::string expected = button == IDOK ? "Kit Games\\Quorvex" : "Kit Games\\Old Name";
-        EXPECT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IdFolder)) == expected; }))
-            << robot::Text(run.Control(IdFolder));
+        EXPECT_TRUE(robot::WaitFor([&] { return robot::Text(run.Control(IDC_FOLDER_TEXT)) == expected; }))
+            << robot::Text(run.Control(IDC_FOLDER_TEXT));
     }
     RemoveDirectoryA(games.c_str());
     CancelWizard(run);
