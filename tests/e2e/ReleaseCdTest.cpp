@@ -12,15 +12,13 @@
 #include <algorithm>
 #include <sstream>
 
+#include "autorun/resources/AutorunResource.h"
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
 
 namespace {
-
-constexpr int IdInstall = 1002;
-constexpr int IdQuit = 1002;
 
 // The comma-separated fields of the manifest's lines with this keyword.
 std::vector<std::vector<std::string>> Records(const std::string& manifest, const std::string& keyword)
@@ -41,13 +39,6 @@ std::vector<std::vector<std::string>> Records(const std::string& manifest, const
         records.push_back(fields);
     }
     return records;
-}
-
-std::string Batch()
-{
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\_DELETOR.BAT";
 }
 
 // Every file below root, names and bytes.
@@ -88,7 +79,7 @@ protected:
         if (window == nullptr)
             return SetupRun(robot::Process());
         robot::SaveScreenshot(robot::ScreenshotPath("release-1-launcher.bmp"));
-        ClickLauncherLink(robot::Control(window, IdInstall));
+        ClickLauncherLink(robot::Control(window, IDC_INSTALL));
         DWORD code = 99;
         EXPECT_TRUE(launcher.WaitExit(robot::DefaultTimeoutMs, code));
         HWND background = robot::WaitWindow("Quorvex - Setup");
@@ -164,11 +155,11 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
     robot::Answer(box, IDYES);
     HWND page = remover.Page("Uninstall");
     ASSERT_NE(nullptr, page);
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(remover.Button(IdQuit)); }, 60000));
-    robot::Click(remover.Button(IdQuit));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(remover.Button(QuitButtonId)); }, 60000));
+    robot::Click(remover.Button(QuitButtonId));
     DWORD code = 99;
     ASSERT_TRUE(remover.WaitExit(code));
-    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(Batch()); }, 30000))
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
         << "left in the install directory: " << ListFiles(dir).size() << " files";
 
     ExpectSameMachine(before, Snapshot(root));
