@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/ShortcutFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -27,18 +28,6 @@ private:
     bool ok;
 };
 
-// What a saved shortcut holds, read back through a fresh link object.
-struct LinkContents {
-    bool loaded = false;
-    std::string target;
-    std::string workingDirectory;
-    std::string arguments;
-    std::string iconFile;
-    int iconIndex = -1;
-    std::string description;
-    WORD hotKey = 0xFFFF;
-};
-
 // The show command as stored in the link file's header (a 32-bit field at
 // offset 0x3C of the 0x4C-byte header). Wine's link object reports "normal"
 // after loading whatever the file holds, so the file is read directly.
@@ -49,38 +38,6 @@ int StoredShowCommand(const std::string& fileName)
         return -1;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + 0x3C;
     return static_cast<int>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24);
-}
-
-LinkContents ReadLink(const std::string& fileName)
-{
-    LinkContents c;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return c;
-    IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-        wchar_t wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, fileName.c_str(), -1, wide, MAX_PATH);
-        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
-            c.loaded = true;
-            char text[MAX_PATH];
-            if (link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH) == S_OK)
-                c.target = text;
-            if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH)))
-                c.workingDirectory = text;
-            if (SUCCEEDED(link->GetArguments(text, MAX_PATH)))
-                c.arguments = text;
-            if (SUCCEEDED(link->GetIconLocation(text, MAX_PATH, &c.iconIndex)))
-                c.iconFile = text;
-            if (SUCCEEDED(link->GetDescription(text, MAX_PATH)))
-                c.description = text;
-            link->GetHotkey(&c.hotKey);
-        }
-        file->Release();
-    }
-    link->Release();
-    return c;
 }
 
 bool FileThere(const std::string& path)
@@ -126,7 +83,7 @@ TEST_F(ShortcutTest, SavesEveryFieldItIsGiven)
 
     ASSERT_TRUE(CreateShortcut(base, false, target.c_str(), &workDir, &args, &icon, 3, &description, hotKey,
                                SW_SHOWMAXIMIZED));
-    LinkContents c = ReadLink(temp.File("Quorvex Editor.LNK"));
+    ShortcutFile c = ReadShortcutFile(temp.File("Quorvex Editor.LNK"));
     ASSERT_TRUE(c.loaded);
     EXPECT_EQ(c.target, target);
     EXPECT_EQ(c.workingDirectory, workDir.CStr());
@@ -143,7 +100,7 @@ TEST_F(ShortcutTest, FillsAbsentFieldsAsTheInstallNeedsThem)
     Str base(temp.File("Quorvex").c_str());  // a shortcut beside the folder of the same name
     Str args("");
     ASSERT_TRUE(CreateShortcut(base, false, target.c_str(), nullptr, &args, nullptr, 1, nullptr, 0, 0));
-    LinkContents c = ReadLink(temp.File("Quorvex.LNK"));
+    ShortcutFile c = ReadShortcutFile(temp.File("Quorvex.LNK"));
     ASSERT_TRUE(c.loaded);
     EXPECT_EQ(c.target, target);
     EXPECT_EQ(c.workingDirectory, installDir);
@@ -159,7 +116,7 @@ TEST_F(ShortcutTest, TakesNoWorkingDirectoryFromATargetWithoutBackslash)
 {
     Str base(temp.File("Bare").c_str());
     ASSERT_TRUE(CreateShortcut(base, false, "notepad.exe", nullptr, nullptr, nullptr, 0, nullptr, 0, 0));
-    LinkContents c = ReadLink(temp.File("Bare.LNK"));
+    ShortcutFile c = ReadShortcutFile(temp.File("Bare.LNK"));
     ASSERT_TRUE(c.loaded);
     EXPECT_EQ(c.workingDirectory, "");
 }
@@ -182,8 +139,8 @@ TEST_F(ShortcutTest, NamesTheFileByTheFlagAndKeepsDotsInTheName)
         Str base(folder.File(c.name).c_str());
         ASSERT_TRUE(CreateShortcut(base, c.pif, target.c_str(), nullptr, nullptr, nullptr, 0, nullptr, 0, 0))
             << c.file;
-        EXPECT_TRUE(ReadLink(folder.File(c.file)).loaded) << c.file;
-        EXPECT_EQ(ReadLink(folder.File(c.file)).target, target) << c.file;
+        EXPECT_TRUE(ReadShortcutFile(folder.File(c.file)).loaded) << c.file;
+        EXPECT_EQ(ReadShortcutFile(folder.File(c.file)).target, target) << c.file;
         EXPECT_FALSE(FileThere(folder.File(c.other))) << c.file;
     }
 }

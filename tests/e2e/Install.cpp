@@ -1,8 +1,6 @@
 #include "tests/e2e/Install.h"
 
 #include <gtest/gtest.h>
-#include <objbase.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <map>
@@ -162,40 +160,6 @@ std::string AddLargePackedMember(const std::string& cdDir, size_t size)
         return "";
     }
     return big;
-}
-
-Shortcut ReadShortcut(const std::string& path)
-{
-    Shortcut s;
-    CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                   reinterpret_cast<void**>(&link)))) {
-        IPersistFile* file = nullptr;
-        WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
-            SUCCEEDED(file->Load(wide, STGM_READ))) {
-            char text[MAX_PATH * 2];
-            s.loaded = true;
-            if (SUCCEEDED(link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH)))
-                s.target = text;
-            if (SUCCEEDED(link->GetArguments(text, sizeof text)))
-                s.arguments = text;
-            if (SUCCEEDED(link->GetWorkingDirectory(text, sizeof text)))
-                s.workingDirectory = text;
-            int index = -1;
-            if (SUCCEEDED(link->GetIconLocation(text, sizeof text, &index))) {
-                s.iconFile = text;
-                s.iconIndex = index;
-            }
-        }
-        if (file != nullptr)
-            file->Release();
-        link->Release();
-    }
-    CoUninitialize();
-    return s;
 }
 
 MachineState Snapshot(const std::string& cdDir)

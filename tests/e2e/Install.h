@@ -60,17 +60,6 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest);
 // not be changed (the test has failed then).
 std::string AddLargePackedMember(const std::string& cdDir, size_t size);
 
-// A shortcut file read back through the shell's link object.
-struct Shortcut {
-    bool loaded = false;
-    std::string target;
-    std::string arguments;
-    std::string workingDirectory;
-    std::string iconFile;
-    int iconIndex = -1;
-};
-Shortcut ReadShortcut(const std::string& path);
-
 // What an install can change on the machine: the product's, the uninstall
 // list's, the file types' and the shell folders' registry trees (as
 // "key|value" to data), and the files of the scratch folders (those below

@@ -11,6 +11,7 @@
 
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
+#include "tests/support/ShortcutFile.h"
 #include "tools/pak/Archive.h"
 
 using namespace scenario;
@@ -169,7 +170,7 @@ protected:
                 continue;
             ++shortcuts;
             std::string folder = m.fields[2] == "1" ? DesktopFolder() : ProgramsFolder() + "\\" + menu;
-            Shortcut s = ReadShortcut(folder + "\\" + m.fields[0] + ".lnk");
+            ShortcutFile s = ReadShortcutFile(folder + "\\" + m.fields[0] + ".lnk");
             ASSERT_TRUE(s.loaded) << m.fields[0];
             EXPECT_EQ(Dir() + "\\" + m.fields[3], s.target) << m.fields[0];
             EXPECT_EQ(m.fields[4], s.arguments) << m.fields[0];

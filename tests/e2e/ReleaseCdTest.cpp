@@ -15,6 +15,7 @@
 #include "autorun/resources/AutorunResource.h"
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
+#include "tests/support/ShortcutFile.h"
 
 using namespace scenario;
 
@@ -138,7 +139,7 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
     for (const auto& link : Records(manifest, "LINK")) {
         bool desktop = link.size() > 2 && atoi(link[2].c_str()) != 0;
         std::string folder = desktop ? DesktopFolder() : ProgramsFolder() + "\\" + menu;
-        Shortcut shortcut = ReadShortcut(folder + "\\" + link[0] + ".lnk");
+        ShortcutFile shortcut = ReadShortcutFile(folder + "\\" + link[0] + ".lnk");
         EXPECT_TRUE(shortcut.loaded) << link[0];
         EXPECT_EQ(dir + "\\" + link[3], shortcut.target) << link[0];
     }
