@@ -5,6 +5,7 @@
 #include <string>
 
 #include "system/Paths.h"
+#include "tests/e2e/Robot.h"
 
 namespace {
 
@@ -57,15 +58,8 @@ TEST(Launch, AProgramBesideStarts)
     ASSERT_TRUE(ModuleDirectory(dir));
     ASSERT_EQ(LaunchResult::Started, OpenProgram(dir, "stand_in_setup.exe"));
     // The stand-in's window appears; closing it ends the program.
-    HWND window = nullptr;
-    for (int i = 0; i < 500 && window == nullptr; ++i) {
-        window = FindWindowA(nullptr, "Stand-in Setup");
-        if (window == nullptr)
-            Sleep(20);
-    }
+    HWND window = robot::WaitWindow("Stand-in Setup");
     ASSERT_NE(nullptr, window);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    for (int i = 0; i < 500 && IsWindow(window); ++i)
-        Sleep(20);
-    EXPECT_FALSE(IsWindow(window));
+    EXPECT_TRUE(robot::WaitFor([&] { return !IsWindow(window); }));
 }
