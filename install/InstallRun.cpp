@@ -22,16 +22,10 @@ bool InstallRun::RunInstall()
     if (!log.OpenWrite())
         return false;
     WriteLogHeader(log);
-    if (!CreateDirectories()) {
+    if (!CreateDirectories() || !CopyFiles(log)) {
         log.Close();
         RemoveFile(logPath);
-        return false;
-    }
-    if (!CopyFiles(log)) {
-        log.Close();
-        RemoveFile(logPath);
-        for (int i = 0; i < plan.directories.Count(); ++i)
-            RemoveDirectoryChain(JoinPath(options.installDir, plan.directories[i]));
+        RemoveCreatedDirectories(createdDirectories);
         return false;
     }
     WriteRegistryAndTypes(log);
@@ -49,12 +43,9 @@ bool InstallRun::CreateDirectories()
         if (SkipsDirectory(options, entry))
             continue;
         Str path = JoinPath(options.installDir, entry);
-        while (!CreateDirectoryTree(path)) {
-            if (prompts.AskRetry(InstallProblem::DirectoryNotCreated, path))
-                continue;
-            for (int j = 0; j < i; ++j)
-                RemoveDirectoryChain(JoinPath(options.installDir, plan.directories[j]));
-            return false;
+        while (!CreateDirectoryTree(path, &createdDirectories)) {
+            if (!prompts.AskRetry(InstallProblem::DirectoryNotCreated, path))
+                return false;
         }
     }
     return true;

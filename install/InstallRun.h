@@ -32,4 +32,7 @@ private:
     InstallPrompts& prompts;
     CopyProgress& progress;
     RealDisk disk;
+    // The plan's directories this run made: the undo removes those and none
+    // that was there before.
+    DynArray<Str> createdDirectories;
 };

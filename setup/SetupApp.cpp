@@ -29,7 +29,15 @@ bool SetupApp::InitInstance()
     ModuleFileName(fileName);
     bool install = IsInstallRole(fileName);
 
+    // One Setup at a time, whatever the role: two would install into the
+    // same directory and log, or remove what the other installs.
+    if (!instanceLock.Acquire(Str(PRODUCT_KEY))) {
+        InstanceLock::ActivateHolder(Str(PRODUCT_KEY));
+        PostQuit(0);
+        return true;
+    }
     SetMainWindow(new BackgroundWindow(install));
+    instanceLock.Publish(MainWindow()->Handle());
     if (install)
         RunWizard();
     else
@@ -42,6 +50,7 @@ bool SetupApp::InitInstance()
 int SetupApp::ExitInstance()
 {
     CoUninitialize();
+    instanceLock.Release();
     // The background window deletes its own object when its window goes.
     if (MainWindow() != nullptr)
         MainWindow()->Destroy();

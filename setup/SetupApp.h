@@ -3,6 +3,7 @@
 #include "core/Str.h"
 #include "install/InstallOptions.h"
 #include "manifest/InstallPlan.h"
+#include "system/SingleInstance.h"
 #include "win/App.h"
 
 class WizardPage;
@@ -35,6 +36,11 @@ public:
     InstallOptions options;
 
 private:
+    InstanceLock instanceLock;
+    // The directories the wizard made for the install directory, so that
+    // an aborted install removes those and none that was there before.
+    DynArray<Str> createdDirectories;
+
     WizardPage* CreatePage(int index);
     int AdvanceFromInstallDir(int index);
     int AdvanceFromComponents(int index);

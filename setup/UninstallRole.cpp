@@ -5,6 +5,7 @@
 #include "setup/SetupPrompts.h"
 #include "setup/UninstallPage.h"
 #include "setup/resources/Resource.h"
+#include "streams/ResourceStream.h"
 #include "uninstall/UninstallRun.h"
 #include "win/FrameWindow.h"
 #include "win/Text.h"
@@ -26,6 +27,10 @@ void SetupApp::RunUninstall()
     HWND background = MainWindow() != nullptr ? MainWindow()->Handle() : nullptr;
     UninstallPage page(background);
     SetupPrompts prompts(background);
-    UninstallRun run(plan, options, prompts, page);
+    // What this Setup registered the file types with: its own manifest.
+    InstallPlan manifest;
+    ResourceStream manifestText(Str("TXT"), IDR_MANIFEST);
+    manifest.Parse(manifestText);
+    UninstallRun run(plan, manifest, options, prompts, page);
     run.UninstallWithProgress();
 }

@@ -129,7 +129,7 @@ int SetupApp::AdvanceFromInstallDir(int index)
                                     YesNoQuestion);
         return answer == ButtonNo ? index : index + 1;
     }
-    while (!CreateDirectoryTree(installDir)) {
+    while (!CreateDirectoryTree(installDir, &createdDirectories)) {
         if (ShowMessageBox(installDir + LoadText(IDS_NOT_CREATED), Str(), RetryCancelStop) == ButtonCancel)
             return index;
     }
@@ -170,6 +170,6 @@ void SetupApp::FinishInstall()
         ShowMessageBox(LoadText(IDS_INSTALL_DONE), LoadText(IDS_INSTALL_DONE_CAPTION), OkInformation);
         return;
     }
-    RemoveDirectoryChain(options.installDir);
+    RemoveCreatedDirectories(createdDirectories);
     ShowMessageBox(LoadText(IDS_INSTALL_ABORTED), LoadText(IDS_INSTALL_ABORTED_CAPTION), OkExclamation);
 }

@@ -16,6 +16,37 @@ Str UninstallEntryPath(const Str& productName, const Str& valueName)
     return UninstallKey + productName + "/" + valueName;
 }
 
+// The open command and the icon location RegisterFileType writes.
+Str FileTypeCommand(const Str& program)
+{
+    Str command;
+    command.Format("\"%s\" \"%%1\"", program.CStr());
+    return command;
+}
+
+Str FileTypeIconLocation(const Str& program, const Str& iconFile, int iconIndex)
+{
+    Str location;
+    location.Format("%s,%d", (iconFile.IsEmpty() ? program : iconFile).CStr(), iconIndex);
+    return location;
+}
+
+// Whether the class key holds the type RegisterFileType wrote for program:
+// its open command is the one written for program; a type written without
+// a program has no open command, and its icon is the one written.
+bool IsClassOf(const Str& className, const Str& program, const Str& iconFile, int iconIndex)
+{
+    Str command;
+    RegistryReadString(className + "/shell/open/command/", command, HKEY_CLASSES_ROOT);
+    if (!program.IsEmpty())
+        return command.EqualsNoCase(FileTypeCommand(program));
+    if (!command.IsEmpty() || RegistryOpenPath(HKEY_CLASSES_ROOT, className + "/shell/open/command/"))
+        return false;
+    Str icon;
+    RegistryReadString(className + "/DefaultIcon/", icon, HKEY_CLASSES_ROOT);
+    return icon.EqualsNoCase(FileTypeIconLocation(program, iconFile, iconIndex));
+}
+
 }  // namespace
 
 Str FileTypeClassName(const Str& extension)
@@ -30,10 +61,8 @@ void RegisterFileType(const Str& extension, const Str& description, const Str& p
         return;
     Str className = FileTypeClassName(extension);
     Str dotKey = Str(".") + extension;
-    Str command;
-    command.Format("\"%s\" \"%%1\"", program.CStr());
-    Str iconLocation;
-    iconLocation.Format("%s,%d", (iconFile.IsEmpty() ? program : iconFile).CStr(), iconIndex);
+    Str command = FileTypeCommand(program);
+    Str iconLocation = FileTypeIconLocation(program, iconFile, iconIndex);
 
     RegistryWriteString(dotKey + "/", className, HKEY_CLASSES_ROOT);
     RegistryWriteString(className + "/", description, HKEY_CLASSES_ROOT);
@@ -46,12 +75,19 @@ void RegisterFileType(const Str& extension, const Str& description, const Str& p
     RegistryWriteString(className + "/DefaultIcon/", iconLocation, HKEY_CLASSES_ROOT);
 }
 
-void UnregisterFileType(const Str& extension)
+void UnregisterFileType(const Str& extension, const Str& program, const Str& iconFile, int iconIndex)
 {
     if (!IsSingleKeyName(extension))
         return;
     Str className = FileTypeClassName(extension);
     Str dotKey = Str(".") + extension;
+    // The class name is the one Windows' own "Open with" makes, so a class
+    // of that name can be the user's: it goes only while it is ours.
+    if (RegistryOpenPath(HKEY_CLASSES_ROOT, className + "/")) {
+        if (!IsClassOf(className, program, iconFile, iconIndex))
+            return;
+        RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, className);
+    }
     // The extension key is shared with the rest of the system: it is ours
     // only while it still points at our class. Key names compare without
     // case, and so does the class it names.
@@ -59,7 +95,6 @@ void UnregisterFileType(const Str& extension)
     RegistryReadString(dotKey + "/", owner, HKEY_CLASSES_ROOT);
     if (owner.EqualsNoCase(className))
         RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, dotKey);
-    RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, className);
 }
 
 void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand)

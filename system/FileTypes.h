@@ -21,11 +21,18 @@
 void RegisterFileType(const Str& extension, const Str& description, const Str& program, const Str& iconFile,
                       int iconIndex, const Str& verb, const Str& verbLabel, bool defaultVerb);
 
-// Removes the class key with all beneath it, and the extension key with all
-// beneath it while its default value still names that class. An extension
-// that another program has taken over since, or one that was never ours
-// ("exe", "txt"), keeps its association.
-void UnregisterFileType(const Str& extension);
+// Removes the file type that RegisterFileType wrote for program, iconFile
+// and iconIndex (absolute paths, as they were registered), as far as it is
+// still that one. The class key goes with all beneath it only while it
+// holds our type: its open command is the one written for program, or, for
+// a type registered without a program, it has no open command and its icon
+// is the one written. A class the user or another program made under that
+// name stays, and so does the extension key that names it. The extension
+// key goes, with all beneath it, when the class went or was not there and
+// its default value still names that class: an extension that another
+// program has taken over since, or one that was never ours ("exe", "txt"),
+// keeps its association.
+void UnregisterFileType(const Str& extension, const Str& program, const Str& iconFile, int iconIndex);
 
 // The entry Uninstall\productName with its values DisplayName and
 // UninstallString. Product names that are empty or hold "/" or "\" are

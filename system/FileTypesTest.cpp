@@ -82,7 +82,7 @@ TEST(RegisterFileType, WritesTheEditorsDatabaseTypeAsTheInstallDoes)
     for (const Expected& e : expected)
         EXPECT_EQ(Value(HKEY_CLASSES_ROOT, e.key), e.value) << e.key;
 
-    UnregisterFileType("EDI");
+    UnregisterFileType("EDI", editor, "", 0);
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".EDI"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "EDI_auto_file"));
 }
@@ -161,7 +161,7 @@ TEST(RegisterFileType, OverwritesOnASecondRegistrationAndUnregisteringRemovesAll
     SetValue(HKEY_CLASSES_ROOT, ".QZR\\ShellNew", "NullFile", "");
     SetValue(HKEY_CLASSES_ROOT, "QZR_auto_file\\shell\\print\\command", nullptr, "x");
 
-    UnregisterFileType("qzr");  // key names compare without case
+    UnregisterFileType("qzr", "C:\\Q\\Two.exe", "", 4);  // key names compare without case
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".QZR"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZR_auto_file"));
 }
@@ -173,10 +173,69 @@ TEST(UnregisterFileType, LeavesAnExtensionThatAnotherProgramTookOver)
     SetValue(HKEY_CLASSES_ROOT, ".QZT", nullptr, "OtherVendor.Document");
     SetValue(HKEY_CLASSES_ROOT, ".QZT\\OpenWithProgids", "OtherVendor.Document", "");
 
-    UnregisterFileType("QZT");
+    UnregisterFileType("QZT", "C:\\Q\\Ed.exe", "", 0);
     EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".QZT"), "OtherVendor.Document");
     EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, ".QZT\\OpenWithProgids"));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZT_auto_file"));
+}
+
+TEST(UnregisterFileType, RemovesTheClassOnlyWhileItHoldsOurType)
+{
+    // Each case registers (or the user makes) a type, changes it as the user
+    // or another program would, then unregisters it as the install wrote it:
+    // program C:\Q\Ed.exe, or no program and the icon C:\Q\Icons.dll,2.
+    enum Setup { Ours, OursWithoutProgram, UserClass, NoClass };
+    struct Case {
+        const char* name;
+        Setup setup;
+        const char* command;  // set afterwards as the class's open command; null: left
+        const char* icon;     // set afterwards as its DefaultIcon; null: left
+        bool withProgram;     // unregistered with the program, or with the icon only
+        bool removed;         // both keys gone; otherwise both stay as they were
+    };
+    const char* const users = "\"C:\\Tools\\View.exe\" \"%1\"";
+    const Case cases[] = {
+        {"ours", Ours, nullptr, nullptr, true, true},
+        {"ours, other letter case", Ours, "\"c:\\q\\ED.EXE\" \"%1\"", nullptr, true, true},
+        {"ours, icon changed", Ours, nullptr, "C:\\Other.ico,0", true, true},
+        {"taken over by the user", Ours, users, nullptr, true, false},
+        {"another installation's opener", Ours, "\"D:\\Q\\Ed.exe\" \"%1\"", nullptr, true, false},
+        {"ours without program", OursWithoutProgram, nullptr, nullptr, false, true},
+        {"without program, given a command", OursWithoutProgram, users, nullptr, false, false},
+        {"without program, icon changed", OursWithoutProgram, nullptr, "C:\\Other.ico,0", false, false},
+        {"the user's own class", UserClass, users, nullptr, true, false},
+        {"the user's class without command", UserClass, nullptr, "C:\\Other.ico,0", false, false},
+        {"ours, unregistered as without program", Ours, nullptr, nullptr, false, false},
+        {"no class left", NoClass, nullptr, nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        OwnedKeys keys(HKEY_CLASSES_ROOT, {".QZG", "QZG_auto_file"});
+        if (c.setup == Ours)
+            RegisterFileType("QZG", "Ours", "C:\\Q\\Ed.exe", "", 0, "open", "&Open", true);
+        if (c.setup == OursWithoutProgram)
+            RegisterFileType("QZG", "Ours", "", "C:\\Q\\Icons.dll", 2, "open", "&Open", true);
+        if (c.setup == UserClass)
+            SetValue(HKEY_CLASSES_ROOT, "QZG_auto_file", nullptr, "Mine");
+        SetValue(HKEY_CLASSES_ROOT, ".QZG", nullptr, "QZG_auto_file");
+        if (c.command != nullptr)
+            SetValue(HKEY_CLASSES_ROOT, "QZG_auto_file\\shell\\open\\command", nullptr, c.command);
+        if (c.icon != nullptr)
+            SetValue(HKEY_CLASSES_ROOT, "QZG_auto_file\\DefaultIcon", nullptr, c.icon);
+        std::string command = Value(HKEY_CLASSES_ROOT, "QZG_auto_file\\shell\\open\\command");
+
+        if (c.withProgram)
+            UnregisterFileType("QZG", "C:\\Q\\Ed.exe", "", 0);
+        else
+            UnregisterFileType("QZG", "", "C:\\Q\\Icons.dll", 2);
+        if (c.removed) {
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".QZG")) << c.name;
+            EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZG_auto_file")) << c.name;
+            continue;
+        }
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, ".QZG"), "QZG_auto_file") << c.name;
+        EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZG_auto_file\\shell\\open\\command"), command) << c.name;
+        EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "QZG_auto_file")) << c.name;
+    }
 }
 
 TEST(UnregisterFileType, NeverTouchesTheSystemsOwnAssociations)
@@ -202,7 +261,7 @@ TEST(UnregisterFileType, NeverTouchesTheSystemsOwnAssociations)
         std::string dotKey = std::string(".") + ext;
         std::string before = Value(HKEY_CLASSES_ROOT, dotKey);
         ASSERT_NE(before, "<missing>") << ext;
-        UnregisterFileType(ext);
+        UnregisterFileType(ext, "", "", 0);
         EXPECT_EQ(Value(HKEY_CLASSES_ROOT, dotKey), before) << ext;
     }
 }
@@ -213,9 +272,9 @@ TEST(UnregisterFileType, IgnoresExtensionsThatAreNoSingleKeyName)
     SetValue(HKEY_CLASSES_ROOT, "QZNest\\x_auto_file", nullptr, "someone else's");
     SetValue(HKEY_CLASSES_ROOT, "._auto_file", nullptr, "_auto_file");
 
-    UnregisterFileType("QZNest\\x");
-    UnregisterFileType("QZNest/x");
-    UnregisterFileType("");
+    UnregisterFileType("QZNest\\x", "", "", 0);
+    UnregisterFileType("QZNest/x", "", "", 0);
+    UnregisterFileType("", "", "", 0);
     EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "QZNest\\x_auto_file"), "someone else's");
     EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "._auto_file"), "_auto_file");
 

@@ -73,6 +73,39 @@ private:
     HANDLE handle;
 };
 
+// A kernel object: a file or directory opened with CreateFileA, a mutex, a
+// file mapping. Both failure values of the system's functions, null and
+// INVALID_HANDLE_VALUE, count as empty.
+class KernelHandle {
+public:
+    KernelHandle() = default;
+    explicit KernelHandle(HANDLE handle) : handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~KernelHandle()
+    {
+        if (handle != nullptr)
+            CloseHandle(handle);
+    }
+    KernelHandle(KernelHandle&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+    KernelHandle& operator=(KernelHandle&& other) noexcept
+    {
+        if (this != &other) {
+            if (handle != nullptr)
+                CloseHandle(handle);
+            handle = other.handle;
+            other.handle = nullptr;
+        }
+        return *this;
+    }
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+
+    HANDLE Get() const { return handle; }
+    explicit operator bool() const { return handle != nullptr; }
+
+private:
+    HANDLE handle = nullptr;
+};
+
 // A library loaded at run time.
 class LibraryHandle {
 public:

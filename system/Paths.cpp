@@ -84,6 +84,85 @@ bool Resolve(const Str& path, Str& result)
     return true;
 }
 
+// Whether path is root or lies below it, letter case aside.
+bool IsAtOrBelow(const Str& path, const Str& root)
+{
+    int n = root.Length();
+    if (path.Length() < n || !path.Left(n).EqualsNoCase(root))
+        return false;
+    return path.Length() == n || path.CharAt(n) == '\\';
+}
+
+// Whether path names something strictly below root: more than root and the
+// backslash after it.
+bool IsStrictlyBelow(const Str& path, const Str& root)
+{
+    return path.Length() > root.Length() + 1 && IsAtOrBelow(path, root);
+}
+
+// A handle for looking at path and asking where it leads, for files and
+// directories alike. With FILE_FLAG_OPEN_REPARSE_POINT Windows opens a link
+// itself rather than its target; Wine ignores the flag and follows it.
+KernelHandle OpenForLooking(const Str& path, DWORD flags)
+{
+    return KernelHandle(CreateFileA(path.CStr(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+}
+
+// The handle's final path in drive-letter form: "\\?\C:\A" becomes C:\A,
+// "\\?\UNC\server\share" \\server\share, and a root's backslash goes.
+bool FinalPathOfHandle(const KernelHandle& handle, Str& out)
+{
+    char buffer[1024];
+    DWORD n = GetFinalPathNameByHandleA(handle.Get(), buffer, sizeof buffer, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof buffer)
+        return false;
+    Str path(buffer);
+    if (strncmp(buffer, "\\\\?\\UNC\\", 8) == 0)
+        path = Str("\\\\") + Str(buffer + 8);
+    else if (strncmp(buffer, "\\\\?\\", 4) == 0)
+        path = Str(buffer + 4);
+    path.TrimRight("\\");
+    out = path;
+    return true;
+}
+
+// What path is on disk: its own final path (where Windows can tell, with
+// its last step not followed), the final path of the directory holding it,
+// its name as the directory lists it, and the attributes listed with it.
+struct EntryView {
+    Str final;
+    Str directoryFinal;
+    Str name;
+    DWORD attributes = 0;
+};
+
+bool LookAtEntry(const Str& path, EntryView& view)
+{
+    if (TooLong(path) || HasWildcard(path))
+        return false;
+    Str directory;
+    PathDirectory(path, directory);
+    if (directory.IsEmpty())
+        return false;
+    WIN32_FIND_DATAA found;
+    FindHandle search(FindFirstFileA(path.CStr(), &found));
+    if (!search)
+        return false;
+    view.name = Str(found.cFileName);
+    view.attributes = found.dwFileAttributes;
+    KernelHandle entry = OpenForLooking(path, FILE_FLAG_OPEN_REPARSE_POINT);
+    return entry && FinalPathOfHandle(entry, view.final) && FinalPathName(directory, view.directoryFinal);
+}
+
+bool IsLinkView(const EntryView& view)
+{
+    if (view.attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return true;
+    return !view.final.EqualsNoCase(view.directoryFinal + "\\" + view.name);
+}
+
 }  // namespace
 
 bool ModuleFileName(Str& name)
@@ -136,7 +215,7 @@ bool DirectoryExists(const Str& path)
     return saved.Ok() && CanEnter(saved, path);
 }
 
-bool CreateDirectoryTree(const Str& path)
+bool CreateDirectoryTree(const Str& path, DynArray<Str>* created)
 {
     if (TooLong(path))
         return false;
@@ -146,26 +225,73 @@ bool CreateDirectoryTree(const Str& path)
             return true;
     }
     int slash = path.FindLast('\\');
-    if (slash >= 0 && !CreateDirectoryTree(path.Left(slash)))
+    if (slash >= 0 && !CreateDirectoryTree(path.Left(slash), created))
         return false;
-    return _mkdir(path.CStr()) == 0;
+    if (_mkdir(path.CStr()) != 0)
+        return false;
+    if (created != nullptr)
+        created->Append(path);
+    return true;
 }
 
-bool RemoveDirectoryChain(const Str& path)
+void RemoveCreatedDirectories(DynArray<Str>& created)
 {
-    if (TooLong(path))
+    // Last first: a directory made inside another goes before it. One that
+    // was replaced by a link since is left, with what it leads to.
+    for (int i = created.Count() - 1; i >= 0; --i) {
+        if (!IsLink(created[i]))
+            _rmdir(created[i].CStr());
+    }
+    created.RemoveAll();
+}
+
+bool RemoveDirectoryChain(const Str& path, const Str& stop)
+{
+    if (TooLong(path) || !IsStrictlyBelow(path, stop))
         return false;
-    SavedDirectory saved;
-    if (!saved.Ok() || !CanEnter(saved, path))
+    Str stopFinal;
+    if (!FinalPathName(stop, stopFinal))
         return true;
-    // CanEnter has already changed back, so path is not the current
-    // directory, which could not be removed.
-    if (_rmdir(path.CStr()) != 0)
+    Str dir = path;
+    while (IsStrictlyBelow(dir, stop)) {
+        // DirectoryExists changes back before it returns, so dir is never
+        // the current directory, which could not be removed.
+        if (!DirectoryExists(dir))
+            return true;
+        if (!IsEntryInside(dir, stopFinal) || _rmdir(dir.CStr()) != 0)
+            return false;
+        dir = dir.Left(dir.FindLast('\\'));
+    }
+    return true;
+}
+
+bool FinalPathName(const Str& path, Str& out)
+{
+    // "C:" alone names the drive's current directory, not its root.
+    Str target = path.Length() == 2 && path.CharAt(1) == ':' ? path + "\\" : path;
+    if (TooLong(target) || HasWildcard(target))
         return false;
-    int slash = path.FindLast('\\');
-    if (slash < 0)
-        return true;
-    return RemoveDirectoryChain(path.Left(slash));
+    KernelHandle handle = OpenForLooking(target, 0);
+    return handle && FinalPathOfHandle(handle, out);
+}
+
+bool IsLink(const Str& path)
+{
+    EntryView view;
+    return LookAtEntry(path, view) && IsLinkView(view);
+}
+
+bool IsEntryInside(const Str& path, const Str& rootFinal)
+{
+    EntryView view;
+    if (!LookAtEntry(path, view) || IsLinkView(view))
+        return false;
+    return !rootFinal.IsEmpty() && IsAtOrBelow(view.directoryFinal, rootFinal);
+}
+
+bool RemoveFileInside(const Str& path, const Str& rootFinal)
+{
+    return IsEntryInside(path, rootFinal) && DeleteFileA(path.CStr()) != 0;
 }
 
 bool LongPathName(const Str& path, Str& out)

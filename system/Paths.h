@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
 
 // Free functions over Windows paths held in Str values: backslash
@@ -10,6 +11,14 @@
 // DirectoryExists, CreateDirectoryTree and RemoveDirectoryChain change the
 // process's current directory during the call and restore it before they
 // return: do not run them alongside anything that relies on it.
+//
+// What a deletion reaches is decided by the object, not by the text: a path
+// can pass through a link (a junction or symbolic link on Windows, a host
+// symlink under Wine) into another place, or be one. The functions that
+// delete or remove below take the tree they may act in and judge each path
+// by its final path. Under Wine a Unix file symlink reads as a plain file,
+// not as a reparse point, and deleting it deletes its target: only its
+// final path, which Wine reports with every link followed, gives it away.
 
 constexpr int MaxPathLength = 259;
 
@@ -35,13 +44,48 @@ void PathDirectory(const Str& path, Str& directory);
 bool DirectoryExists(const Str& path);
 
 // Creates path and every missing ancestor; true when path exists afterwards.
-// The walk upwards stops at the first ancestor that exists.
-bool CreateDirectoryTree(const Str& path);
+// The walk upwards stops at the first ancestor that exists. With created,
+// each directory made is appended to it, parents first, so that an undo can
+// remove what this call made and nothing that was there before.
+bool CreateDirectoryTree(const Str& path, DynArray<Str>* created = nullptr);
 
-// Removes path when empty, then each parent while it is empty. True when path
-// does not exist or when the walk ran out of backslashes; false at the first
-// directory that cannot be removed (not empty, in use).
-bool RemoveDirectoryChain(const Str& path);
+// Removes the directories of created, last first, each while it is empty
+// and not a link, and empties the list. For the undo of CreateDirectoryTree.
+void RemoveCreatedDirectories(DynArray<Str>& created);
+
+// Removes path when empty, then each parent while it is empty, up to stop,
+// which stays. path must lie below stop (as text, letter case aside); each
+// directory goes only while IsEntryInside holds for it in stop's final
+// tree, so the walk ends at a link instead of removing where it leads. True
+// when path does not exist or the walk reached stop; false when path is not
+// below stop, or at the first directory that cannot be removed (not empty,
+// in use, a link).
+bool RemoveDirectoryChain(const Str& path, const Str& stop);
+
+// The full path that the system finally reaches for path, every link on the
+// way and at its end followed, names as stored on disk, in drive-letter form
+// ("C:\Data\Quorvex", "C:" for a drive's root) without a trailing
+// backslash. False when path does not exist; out is then unchanged.
+bool FinalPathName(const Str& path, Str& out);
+
+// Whether path is a link rather than an entry of its own directory: a
+// reparse point (a junction or symbolic link on Windows, a directory
+// symlink under Wine), or an entry whose final path is not its own name in
+// its directory's final path (a file symlink under Wine). False when path
+// does not exist or cannot be looked at.
+bool IsLink(const Str& path);
+
+// Whether deleting or removing path acts on exactly the entry it names, and
+// that entry lies in the tree whose final path is rootFinal (as
+// FinalPathName gives it): path exists, is absolute, is not a link itself,
+// and the directory holding it, with any links on the way followed, is
+// rootFinal or lies below it. So a path that passes through a link is judged
+// by where the link leads, and a link is never taken for its target.
+bool IsEntryInside(const Str& path, const Str& rootFinal);
+
+// Deletes the file path when IsEntryInside(path, rootFinal); true when it
+// was deleted.
+bool RemoveFileInside(const Str& path, const Str& rootFinal);
 
 // The full path with every component spelt as stored on disk (short 8.3
 // aliases become long names; "C:\" becomes "C:"). out is assigned only on

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/Robot.h"
+#include "tests/support/HostLink.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -173,28 +174,196 @@ TEST(CreateDirectoryTree, FailsUnderAFile)
 TEST(RemoveDirectoryChain, RemovesEmptyLevelsAndStopsAtTheFirstFull)
 {
     TempDir temp;
-    WriteWholeFile(temp.File("keep.txt"), "x");
     ASSERT_TRUE(CreateDirectoryTree(temp.File("Quorvex\\Database\\Sub").c_str()));
+    WriteWholeFile(temp.File("Quorvex\\keep.txt"), "x");
     std::string before = CurrentDirectory();
 
-    // The temporary directory holds keep.txt: the walk stops there.
-    EXPECT_FALSE(RemoveDirectoryChain(temp.File("Quorvex\\Database\\Sub").c_str()));
-    EXPECT_FALSE(Exists(temp.File("Quorvex")));
-    EXPECT_TRUE(IsDirectory(temp.Path().string()));
-    EXPECT_TRUE(Exists(temp.File("keep.txt")));
+    // Quorvex holds keep.txt: the walk stops there.
+    EXPECT_FALSE(RemoveDirectoryChain(temp.File("Quorvex\\Database\\Sub").c_str(), temp.Path().string().c_str()));
+    EXPECT_FALSE(Exists(temp.File("Quorvex\\Database")));
+    EXPECT_TRUE(Exists(temp.File("Quorvex\\keep.txt")));
     EXPECT_EQ(CurrentDirectory(), before);
 }
 
 TEST(RemoveDirectoryChain, LeavesADirectoryWithFilesAndAcceptsAMissingOne)
 {
     TempDir temp;
+    Str stop(temp.Path().string().c_str());
     ASSERT_TRUE(CreateDirectoryTree(temp.File("Full").c_str()));
     WriteWholeFile(temp.File("Full\\data.bin"), "x");
 
-    EXPECT_FALSE(RemoveDirectoryChain(temp.File("Full").c_str()));
+    EXPECT_FALSE(RemoveDirectoryChain(temp.File("Full").c_str(), stop));
     EXPECT_TRUE(Exists(temp.File("Full\\data.bin")));
-    EXPECT_TRUE(RemoveDirectoryChain(temp.File("Missing").c_str()));
+    EXPECT_TRUE(RemoveDirectoryChain(temp.File("Missing").c_str(), stop));
     EXPECT_TRUE(IsDirectory(temp.Path().string()));
+}
+
+TEST(RemoveDirectoryChain, NeverRemovesTheFolderItStopsAtNorAnythingAboveOrBeside)
+{
+    // Empty folders all the way up: only the levels below the stop go.
+    struct Case {
+        const char* path;
+        const char* stop;
+        bool result;
+        const char* gone;  // the highest level removed, or null
+    };
+    const Case cases[] = {
+        {"Programs\\Brenlo Test\\Quorvex", "Programs", true, "Programs\\Brenlo Test"},
+        {"Programs\\Brenlo Test\\Quorvex", "PROGRAMS", true, "Programs\\Brenlo Test"},
+        {"Programs\\Brenlo Test\\Quorvex", "Programs\\Brenlo Test\\Quorvex", false, nullptr},
+        {"Programs\\Brenlo Test\\Quorvex", "Programs\\Brenlo", false, nullptr},
+        {"Programs\\Brenlo Test\\Quorvex", "Other", false, nullptr},
+        {"Programs\\", "Programs", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        TempDir temp;
+        ASSERT_TRUE(CreateDirectoryTree(temp.File("Programs\\Brenlo Test\\Quorvex").c_str()));
+        ASSERT_TRUE(CreateDirectoryTree(temp.File("Other").c_str()));
+        EXPECT_EQ(RemoveDirectoryChain(temp.File(c.path).c_str(), temp.File(c.stop).c_str()), c.result) << c.path;
+        EXPECT_TRUE(IsDirectory(temp.File("Programs"))) << c.path << " " << c.stop;
+        EXPECT_TRUE(IsDirectory(temp.File("Other"))) << c.path << " " << c.stop;
+        if (c.gone == nullptr)
+            EXPECT_TRUE(IsDirectory(temp.File("Programs\\Brenlo Test\\Quorvex"))) << c.path << " " << c.stop;
+        else
+            EXPECT_FALSE(Exists(temp.File(c.gone))) << c.path << " " << c.stop;
+    }
+}
+
+TEST(RemoveCreatedDirectories, RemovesWhatTheTreeMadeAndKeepsWhatWasThere)
+{
+    TempDir temp;
+    ASSERT_TRUE(CreateDirectoryTree(temp.File("Before").c_str()));
+    DynArray<Str> created;
+    ASSERT_TRUE(CreateDirectoryTree(temp.File("Before\\Quorvex\\Database\\Sub").c_str(), &created));
+    ASSERT_TRUE(CreateDirectoryTree(temp.File("Before\\Quorvex\\Test").c_str(), &created));
+    ASSERT_TRUE(CreateDirectoryTree(temp.File("Before\\Quorvex").c_str(), &created));  // there: nothing added
+    ASSERT_EQ(created.Count(), 4);
+    EXPECT_STREQ(created[0].CStr(), temp.File("Before\\Quorvex").c_str());
+    EXPECT_STREQ(created[3].CStr(), temp.File("Before\\Quorvex\\Test").c_str());
+    WriteWholeFile(temp.File("Before\\Quorvex\\Test\\kept.txt"), "x");
+
+    RemoveCreatedDirectories(created);
+    EXPECT_EQ(created.Count(), 0);
+    EXPECT_FALSE(Exists(temp.File("Before\\Quorvex\\Database")));
+    EXPECT_TRUE(Exists(temp.File("Before\\Quorvex\\Test\\kept.txt")));
+    EXPECT_TRUE(IsDirectory(temp.File("Before")));
+}
+
+namespace {
+
+// A tree with host links in it, under Wine:
+//   inst\b.txt, inst\sub\a.txt, par.txt, out\victim.txt, out2\e (empty)
+//   inst\flink.txt -> ../par.txt       a file link out of the tree
+//   inst\ilink.txt -> sub/a.txt        a file link inside it
+//   inst\same.txt -> b.txt             a file link beside its target
+//   inst\dlink -> ../out               a directory link out of the tree
+//   inst\alink -> (absolute) out       the same, absolute
+//   inst\elink -> ../out2              a directory link to empty folders
+//   instlink -> inst                   the tree itself reached through a link
+class LinkedTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (UnixPath(temp.Path().string()).empty())
+            GTEST_SKIP() << "host links need Wine";
+        ASSERT_TRUE(CreateDirectoryTree(temp.File("inst\\sub").c_str()));
+        ASSERT_TRUE(CreateDirectoryTree(temp.File("out").c_str()));
+        ASSERT_TRUE(CreateDirectoryTree(temp.File("out2\\e").c_str()));
+        WriteWholeFile(temp.File("inst\\b.txt"), "b");
+        WriteWholeFile(temp.File("inst\\sub\\a.txt"), "a");
+        WriteWholeFile(temp.File("par.txt"), "par");
+        WriteWholeFile(temp.File("out\\victim.txt"), "victim");
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\flink.txt"), "../par.txt"));
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\ilink.txt"), "sub/a.txt"));
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\same.txt"), "b.txt"));
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\dlink"), "../out"));
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\alink"), UnixPath(temp.File("out"))));
+        ASSERT_TRUE(MakeHostLink(temp.File("inst\\elink"), "../out2"));
+        ASSERT_TRUE(MakeHostLink(temp.File("instlink"), "inst"));
+        ASSERT_TRUE(FinalPathName(temp.File("inst").c_str(), root));
+    }
+    // Before the temporary directory's own removal, which would follow the
+    // links out of it.
+    void TearDown() override { EXPECT_TRUE(RemoveHostTree(temp.Path().string())); }
+
+    TempDir temp;
+    Str root;
+};
+
+}  // namespace
+
+TEST_F(LinkedTree, FinalPathNameFollowsEveryLink)
+{
+    Str viaLink;
+    ASSERT_TRUE(FinalPathName(temp.File("instlink").c_str(), viaLink));
+    EXPECT_STREQ(viaLink.CStr(), root.CStr());
+    Str target;
+    ASSERT_TRUE(FinalPathName(temp.File("inst\\flink.txt").c_str(), target));
+    Str par;
+    ASSERT_TRUE(FinalPathName(temp.File("par.txt").c_str(), par));
+    EXPECT_STREQ(target.CStr(), par.CStr());
+    Str drive;
+    ASSERT_TRUE(FinalPathName("C:", drive));
+    EXPECT_STREQ(drive.CStr(), "C:");
+    Str untouched("as before");
+    EXPECT_FALSE(FinalPathName(temp.File("inst\\missing.txt").c_str(), untouched));
+    EXPECT_STREQ(untouched.CStr(), "as before");
+}
+
+TEST_F(LinkedTree, EntriesAreJudgedByWhatTheyReach)
+{
+    struct Case {
+        const char* path;
+        bool link;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"inst\\b.txt", false, true},
+        {"INST\\B.TXT", false, true},
+        {"inst\\sub", false, true},
+        {"inst\\sub\\a.txt", false, true},
+        {"instlink\\b.txt", false, true},
+        {"instlink\\sub\\a.txt", false, true},
+        {"inst\\flink.txt", true, false},
+        {"inst\\ilink.txt", true, false},
+        {"inst\\same.txt", true, false},
+        {"inst\\dlink", true, false},
+        {"inst\\alink", true, false},
+        {"inst\\dlink\\victim.txt", false, false},
+        {"inst\\alink\\victim.txt", false, false},
+        {"inst\\elink\\e", false, false},
+        {"par.txt", false, false},
+        {"inst", false, false},
+        {"inst\\missing.txt", false, false},
+        {"inst\\*.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsLink(temp.File(c.path).c_str()), c.link) << c.path;
+        EXPECT_EQ(IsEntryInside(temp.File(c.path).c_str(), root), c.inside) << c.path;
+    }
+}
+
+TEST_F(LinkedTree, NothingOutsideIsDeletedOrRemovedThroughALink)
+{
+    const char* files[] = {"inst\\flink.txt", "inst\\ilink.txt", "inst\\same.txt", "inst\\dlink\\victim.txt",
+                           "inst\\alink\\victim.txt", "par.txt"};
+    for (const char* f : files)
+        EXPECT_FALSE(RemoveFileInside(temp.File(f).c_str(), root)) << f;
+    EXPECT_EQ(ReadWholeFile(temp.File("par.txt")), "par");
+    EXPECT_EQ(ReadWholeFile(temp.File("out\\victim.txt")), "victim");
+    EXPECT_EQ(ReadWholeFile(temp.File("inst\\b.txt")), "b");
+    EXPECT_EQ(ReadWholeFile(temp.File("inst\\sub\\a.txt")), "a");
+
+    Str stop(temp.File("inst").c_str());
+    EXPECT_FALSE(RemoveDirectoryChain(temp.File("inst\\elink\\e").c_str(), stop));
+    EXPECT_FALSE(RemoveDirectoryChain(temp.File("inst\\elink").c_str(), stop));
+    EXPECT_TRUE(IsDirectory(temp.File("out2\\e")));
+
+    // Reached through the tree's own link, an entry of the tree is its own.
+    EXPECT_TRUE(RemoveFileInside(temp.File("instlink\\sub\\a.txt").c_str(), root));
+    EXPECT_FALSE(Exists(temp.File("inst\\sub\\a.txt")));
+    EXPECT_TRUE(RemoveDirectoryChain(temp.File("inst\\sub").c_str(), stop));
+    EXPECT_FALSE(Exists(temp.File("inst\\sub")));
 }
 
 namespace {

@@ -4,8 +4,18 @@
 
 #include "core/Product.h"
 #include "system/Handles.h"
+#include "system/Paths.h"
 
-void ScanInstallDirectory(const Str& base, const Str& relative, DynArray<Str>* list)
+namespace {
+
+// What the uninstaller itself needs until its last step: the walk never
+// lists or deletes them.
+bool IsUninstallerOwn(const Str& relative)
+{
+    return relative == PRODUCT_UNINSTALL_EXE || relative == PRODUCT_UNINSTALL_LOG;
+}
+
+void Walk(const Str& base, const Str& relative, DynArray<Str>* list, const Str& rootFinal)
 {
     WIN32_FIND_DATAA found;
     HANDLE first = FindFirstFileA((base + relative + Str("*.*")).CStr(), &found);
@@ -14,18 +24,33 @@ void ScanInstallDirectory(const Str& base, const Str& relative, DynArray<Str>* l
         return;
     do {
         Str name(found.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        Str path = relative + name;
+        // A link is neither entered nor listed: what it leads to is not the
+        // install directory's, and deleting it would delete its target.
+        if (!IsEntryInside(base + path, rootFinal))
+            continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (name == "." || name == ".." || (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                continue;
-            ScanInstallDirectory(base, relative + name + Str("\\"), list);
+            Walk(base, path + Str("\\"), list, rootFinal);
             continue;
         }
-        Str path = relative + name;
-        if (path == PRODUCT_UNINSTALL_EXE)
+        if (IsUninstallerOwn(path))
             continue;
         if (list != nullptr)
             list->Append(path);
         else
-            DeleteFileA((base + path).CStr());
+            RemoveFileInside(base + path, rootFinal);
     } while (FindNextFileA(first, &found));
+}
+
+}  // namespace
+
+void ScanInstallDirectory(const Str& base, const Str& relative, DynArray<Str>* list)
+{
+    Str top = base;
+    top.TrimRight("\\");
+    Str rootFinal;
+    if (FinalPathName(top, rootFinal))
+        Walk(base, relative, list, rootFinal);
 }

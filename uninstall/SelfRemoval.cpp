@@ -6,6 +6,7 @@
 #include "streams/FileStream.h"
 #include "system/Paths.h"
 #include "uninstall/DeletorBatch.h"
+#include "uninstall/InstallTree.h"
 
 namespace {
 
@@ -81,4 +82,11 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
         return false;
     HINSTANCE started = ShellExecuteA(nullptr, "open", batchPath.CStr(), nullptr, "\\", SW_HIDE);
     return reinterpret_cast<INT_PTR>(started) > 32;
+}
+
+void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const Str& uninstallerName)
+{
+    tree.RemoveFile(logName);
+    if (tree.Holds(uninstallerName) && !tree.RemoveFile(uninstallerName))
+        ScheduleSelfRemoval(tree.Path(uninstallerName), true);
 }

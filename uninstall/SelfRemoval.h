@@ -2,6 +2,8 @@
 
 #include "core/Str.h"
 
+class InstallTree;
+
 // A running program file cannot be deleted. ScheduleSelfRemoval writes a
 // small batch, "_DELETOR.BAT" in the Windows directory, and starts it
 // hidden: it retries deleting the program until the program has ended,
@@ -12,3 +14,12 @@
 // when this process already made an attempt (one per process, failed or
 // not), or writing or starting the batch failed.
 bool ScheduleSelfRemoval(const Str& path, bool removeDirectory);
+
+// Deletes the log and the uninstaller (logName, uninstallerName, directly in
+// the install directory), the two files that let an uninstall cut short be
+// run again and finished: so they go last, after the shortcuts and the
+// registry and before the directories. The running uninstaller is handed to
+// ScheduleSelfRemoval, which also removes the install directory once the
+// program has ended; never when it is a link, whose target the batch's del
+// would delete.
+void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const Str& uninstallerName);

@@ -6,6 +6,8 @@
 #include "system/Paths.h"
 #include "system/Registry.h"
 #include "system/Shortcuts.h"
+#include "uninstall/FileTypeRemoval.h"
+#include "uninstall/InstallTree.h"
 #include "uninstall/LogPaths.h"
 #include "uninstall/SelfRemoval.h"
 
@@ -22,9 +24,9 @@ Installation FindInstallation(InstallPlan& plan, InstallOptions& options)
     return Installation::Found;
 }
 
-UninstallRun::UninstallRun(const InstallPlan& plan, const InstallOptions& options, UninstallPrompts& prompts,
-                           UninstallProgress& progress)
-    : plan(plan), options(options), prompts(prompts), progress(progress)
+UninstallRun::UninstallRun(const InstallPlan& plan, const InstallPlan& manifest, const InstallOptions& options,
+                           UninstallPrompts& prompts, UninstallProgress& progress)
+    : plan(plan), manifest(manifest), options(options), prompts(prompts), progress(progress)
 {
 }
 
@@ -46,17 +48,12 @@ bool UninstallRun::UninstallWithProgress()
 
 void UninstallRun::RemoveInstalledFiles()
 {
-    const Str& installDir = options.installDir;
-    for (int i = 0; i < plan.files.Count(); ++i) {
-        const Str& path = plan.files[i].path;
-        if (IsInsideInstallDir(path))
-            RemoveFile(JoinPath(installDir, path));
-    }
-    RemoveFile(JoinPath(installDir, Str(PRODUCT_UNINSTALL_LOG)));
-    Str uninstaller = JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE));
-    if (!RemoveFile(uninstaller))
-        ScheduleSelfRemoval(uninstaller, true);
-    prompts.OfferLeftoverFiles(installDir);
+    // An entry that would reach outside the install directory, by its text
+    // or through a link, is passed over.
+    InstallTree tree(options.installDir);
+    for (int i = 0; i < plan.files.Count(); ++i)
+        tree.RemoveFile(plan.files[i].path);
+    prompts.OfferLeftoverFiles(options.installDir);
 }
 
 void UninstallRun::RemoveShortcuts()
@@ -72,7 +69,7 @@ void UninstallRun::RemoveShortcuts()
     // A menu value that climbs out of the programs folder names no folder
     // of ours.
     if (menu.IsEmpty() || IsInsideInstallDir(menu))
-        RemoveDirectoryChain(menuDir);
+        RemoveDirectoryChain(menuDir, ProgramsFolder());
 }
 
 void UninstallRun::RemoveRegistryEntries()
@@ -80,16 +77,15 @@ void UninstallRun::RemoveRegistryEntries()
     Str key(PRODUCT_KEY);
     for (int i = 0; i < plan.keys.Count(); ++i)
         RegistryDeleteValue(key + plan.keys[i], HKEY_LOCAL_MACHINE);
-    for (int i = 0; i < plan.extensions.Count(); ++i)
-        UnregisterFileType(plan.extensions[i].extension);
+    RemoveFileTypes(plan.extensions, manifest.extensions, options.installDir);
     UnregisterUninstallEntry(Str(PRODUCT_TITLE));
 }
 
 void UninstallRun::RemoveInstalledDirectories()
 {
-    for (int i = 0; i < plan.directories.Count(); ++i) {
-        const Str& entry = plan.directories[i];
-        if (IsInsideInstallDir(entry))
-            RemoveDirectoryChain(JoinPath(options.installDir, entry));
-    }
+    InstallTree tree(options.installDir);
+    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE));
+    for (int i = 0; i < plan.directories.Count(); ++i)
+        tree.RemoveEmptyDirectories(plan.directories[i]);
+    tree.RemoveTop();
 }

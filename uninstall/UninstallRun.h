@@ -35,11 +35,17 @@ Installation FindInstallation(InstallPlan& plan, InstallOptions& options);
 
 // The uninstall run, in four steps, ticking the progress page after each.
 // The log is outside input: entries that would reach outside the install
-// directory or the shortcut folders are passed over, never deleted.
+// directory or the shortcut folders, by their text or through a link, are
+// passed over, never deleted. The log and the uninstaller go last, in the
+// fourth step before the directories, so that a run cut short can be
+// started again and finish.
 class UninstallRun {
 public:
-    UninstallRun(const InstallPlan& plan, const InstallOptions& options, UninstallPrompts& prompts,
-                 UninstallProgress& progress);
+    // plan: what the log lists; manifest: the manifest of this Setup, the
+    // one that installed, which says what each file type was registered
+    // with.
+    UninstallRun(const InstallPlan& plan, const InstallPlan& manifest, const InstallOptions& options,
+                 UninstallPrompts& prompts, UninstallProgress& progress);
 
     // False when the user declines.
     bool UninstallWithProgress();
@@ -50,6 +56,7 @@ public:
 
 private:
     const InstallPlan& plan;
+    const InstallPlan& manifest;
     const InstallOptions& options;
     UninstallPrompts& prompts;
     UninstallProgress& progress;

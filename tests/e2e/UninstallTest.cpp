@@ -162,8 +162,9 @@ TEST_F(Uninstall, RemovesEverythingAndLeavesTheMachineAsItWas)
     StartAndConfirm(run, IDYES);
     HWND page = run.Page("Uninstall");
     ASSERT_NE(nullptr, page);
-    // While the program runs, its batch waits to delete it.
-    EXPECT_TRUE(Exists(BatchPath()));
+    // While the program runs, its batch waits to delete it: written in the
+    // last step, with the log gone.
+    EXPECT_TRUE(robot::WaitFor([&] { return Exists(BatchPath()); }));
     QuitAfterTheSteps(run);
     ExpectInstallGone();
 
