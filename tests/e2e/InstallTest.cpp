@@ -272,6 +272,28 @@ TEST_F(Install, MissingPlainSourceRetryThenCancel)
     ExpectNothingLeft();
 }
 
+TEST_F(Install, AbortRemovesOnlyTheDirectoriesItMade)
+{
+    // A plain file missing from the CD, and Cancel at its box: the install
+    // is undone. Above is there, empty, before the install; the wizard makes
+    // New and Quorvex below it, and only those go again. A chosen install
+    // directory that was there before stays too.
+    const std::string lost = "Test\\Images\\DAMIER.BMP";
+    ASSERT_TRUE(DeleteFileA(cd.File(lost).c_str()));
+    ASSERT_TRUE(CreateDirectoryA(target.File("Above").c_str(), nullptr));
+    for (const char* chosen : {"Above\\New\\Quorvex", "Above"}) {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, target.File(chosen), menu, NothingOptional)) << chosen;
+        run.Next();
+        EXPECT_EQ(0u, run.AnswerBox(IDCANCEL).find("Cannot open ")) << chosen;
+        EXPECT_EQ(aborted, AnswerFinalBox(run, &lastCaption)) << chosen;
+        EXPECT_FALSE(Exists(target.File("Above\\New"))) << chosen;
+        EXPECT_TRUE(IsDirectory(target.File("Above"))) << chosen;
+        EXPECT_TRUE(ListFiles(target.File("Above")).empty()) << chosen;
+        EXPECT_FALSE(Exists(target.File("Above\\Test"))) << chosen;
+    }
+}
+
 TEST_F(Install, CancelDuringALargePackedFile)
 {
     // A large member added to the CD's archive and to the embedded manifest:

@@ -11,6 +11,7 @@
 
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
+#include "tests/support/HostLink.h"
 
 using namespace scenario;
 
@@ -108,6 +109,21 @@ protected:
         return run;
     }
 
+    // Starts the uninstaller from the install directory, answers Yes, and
+    // waits for the leftover-files dialog listing exactly one file; the
+    // dialog, or null (the test has failed then).
+    HWND ConfirmToTheOneLeftover(SetupRun& run)
+    {
+        StartAndConfirm(run, IDYES);
+        HWND dialog = robot::WaitWindow("Unknown files", run.Pid());
+        EXPECT_NE(nullptr, dialog);
+        if (dialog == nullptr)
+            return nullptr;
+        // The log is the uninstaller's, like the program: never listed.
+        EXPECT_EQ(1, SendMessageA(GetDlgItem(dialog, 1043), LB_GETCOUNT, 0, 0));
+        return dialog;
+    }
+
     // Waits for the fourth tick, checks the page, presses Quit.
     void QuitAfterTheSteps(SetupRun& run)
     {
@@ -133,6 +149,11 @@ protected:
         // The batch finishes after the program: its loop, rd, its own deletion.
         EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
             << "left in the install directory: " << ListFiles(Dir()).size() << " files";
+        ExpectRegistryAndShortcutsGone();
+    }
+
+    void ExpectRegistryAndShortcutsGone()
+    {
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
         EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
                                        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex"));
@@ -383,4 +404,203 @@ TEST_F(Uninstall, LeftoverWalkDoesNotFollowLinksOutOfTheInstallDirectory)
     EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_EXE));
     EXPECT_FALSE(Exists(dir + "\\" PRODUCT_UNINSTALL_LOG));
     DeleteFileA("C:\\kit-links\\outside\\victim.txt");
+}
+
+namespace {
+
+// Removes a tree holding host links from the host side when the test ends,
+// however it ends: the scratch folders' own removal would follow the links.
+struct HostTreeRemoval {
+    std::string path;
+    ~HostTreeRemoval() { RemoveHostTree(path); }
+};
+
+// Restores a registry string value (or its absence) when the test ends.
+class SavedValue {
+public:
+    SavedValue(HKEY root, std::string key, std::string name)
+        : root(root), key(std::move(key)), name(std::move(name)), before(RegistryValue(root, this->key, this->name))
+    {
+    }
+    ~SavedValue()
+    {
+        if (before != "<missing>")
+            SetRegistryValue(root, key, name, before);
+        else
+            RegDeleteKeyValueA(root, key.c_str(), name.c_str());
+    }
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+
+private:
+    HKEY root;
+    std::string key;
+    std::string name;
+    std::string before;
+};
+
+bool IsPresent(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+}  // namespace
+
+TEST_F(Uninstall, LinksInTheInstallDirectoryNeverReachOutside)
+{
+    // Host links placed in the install directory after the install, as a
+    // user or a program on the host makes them: a file link to a file
+    // outside, a directory link to a folder outside (relative and
+    // absolute), and log lines through them.
+    InstallEverything();
+    HostTreeRemoval cleanup{Dir()};
+    ScratchDir outside("outside");
+    ASSERT_TRUE(WriteFile(outside.File("victim.txt"), "keep me"));
+    ASSERT_TRUE(WriteFile(outside.File("par.txt"), "keep me too"));
+    ASSERT_TRUE(CreateDirectoryA(outside.File("empty").c_str(), nullptr));
+    if (UnixPath(outside.Path()).empty())
+        GTEST_SKIP() << "host links need Wine";
+    ASSERT_TRUE(MakeHostLink(Dir() + "\\flink.txt", "../../outside/par.txt"));
+    ASSERT_TRUE(MakeHostLink(Dir() + "\\Test\\Linked", "../../../outside"));
+    ASSERT_TRUE(MakeHostLink(Dir() + "\\Test\\Absolute", UnixPath(outside.Path())));
+    ASSERT_EQ("keep me", ReadFile(Dir() + "\\Test\\Linked\\victim.txt"));
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+    log += "FILE=Test\\Linked\\victim.txt\r\n";
+    log += "FILE=Test\\Absolute\\par.txt\r\n";
+    log += "FILE=flink.txt\r\n";
+    log += "FILE=Test\\Linked\\empty\\x\r\n";
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, log));
+
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    // The links are all that is left, and none is listed as a leftover
+    // file: no dialog comes up, the page goes straight to its end.
+    ASSERT_NE(nullptr, run.Page("Uninstall"));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
+    EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+
+    EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
+    EXPECT_EQ("keep me too", ReadFile(outside.File("par.txt")));
+    EXPECT_TRUE(IsDirectory(outside.File("empty")));
+    // The links stay, and with them the directories that hold them; every
+    // installed file is gone.
+    for (const char* link : {"\\flink.txt", "\\Test\\Linked", "\\Test\\Absolute"})
+        EXPECT_TRUE(IsPresent(Dir() + link)) << link;
+    for (const char* gone : {"\\" PRODUCT_UNINSTALL_EXE, "\\" PRODUCT_UNINSTALL_LOG, "\\QUORVEX.EXE", "\\Test\\Images", "\\Database"})
+        EXPECT_FALSE(IsPresent(Dir() + gone)) << gone;
+    ExpectRegistryAndShortcutsGone();
+}
+
+TEST_F(Uninstall, CutShortAtTheLeftoverFilesItIsFinishedByTheNextRun)
+{
+    {
+        HWND dialog = nullptr;
+        std::unique_ptr<SetupRun> run = UpToTheLeftoverFiles(dialog);
+        ASSERT_NE(nullptr, dialog);
+        // The log is the uninstaller's, like the program: never listed.
+        ASSERT_EQ(1, SendMessageA(GetDlgItem(dialog, 1043), LB_GETCOUNT, 0, 0));
+        // Kill waits for the end of the process.
+        run->Process().Kill();
+    }
+    // What the next run needs is all there: the log, the program, the
+    // registry values, the shortcuts.
+    EXPECT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+    EXPECT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
+    EXPECT_FALSE(Exists(Batch()));
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+    EXPECT_TRUE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    EXPECT_TRUE(IsDirectory(ProgramsFolder() + "\\" + menu));
+
+    SetupRun again(Dir(), PRODUCT_UNINSTALL_EXE);
+    HWND dialog = ConfirmToTheOneLeftover(again);
+    ASSERT_NE(nullptr, dialog);
+    robot::Click(GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(robot::WaitGone(dialog));
+    QuitAfterTheSteps(again);
+    ExpectInstallGone();
+}
+
+TEST_F(Uninstall, AClassTheUserMadeStaysWithItsExtension)
+{
+    InstallEverything();
+    // The user gave EDI files a viewer of theirs through the class's open
+    // command, and made a type of their own for .h5x in the naming that
+    // Windows' "Open with" uses; the log is given a line for it.
+    const std::string viewer = "\"C:\\Tools\\View.exe\" \"%1\"";
+    struct UserType {
+        ~UserType()
+        {
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, ".h5x");
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, ".h5x");
+            RegDeleteTreeA(HKEY_CLASSES_ROOT, "h5x_auto_file");
+            RegDeleteKeyA(HKEY_CLASSES_ROOT, "h5x_auto_file");
+        }
+    } userType;
+    SetRegistryValue(HKEY_CLASSES_ROOT, "EDI_auto_file\\shell\\open\\command", "", viewer);
+    SetRegistryValue(HKEY_CLASSES_ROOT, ".h5x", "", "h5x_auto_file");
+    SetRegistryValue(HKEY_CLASSES_ROOT, "h5x_auto_file", "", "My pictures");
+    SetRegistryValue(HKEY_CLASSES_ROOT, "h5x_auto_file\\shell\\open\\command", "", viewer);
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG) + "EXT=h5x\r\n"));
+
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(Batch()); }, 30000));
+
+    for (const char* ext : {"EDI", "h5x"}) {
+        std::string cls = std::string(ext) + "_auto_file";
+        EXPECT_EQ(cls, RegistryValue(HKEY_CLASSES_ROOT, std::string(".") + ext, "")) << ext;
+        EXPECT_EQ(viewer, RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open\\command", "")) << ext;
+    }
+    EXPECT_EQ("My pictures", RegistryValue(HKEY_CLASSES_ROOT, "h5x_auto_file", ""));
+    // The types still as the install wrote them go, with and without opener.
+    for (const char* ext : {"KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, std::string(".") + ext)) << ext;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, std::string(ext) + "_auto_file")) << ext;
+    }
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
+}
+
+TEST_F(Uninstall, RemovalStopsAtTheInstallDirectoryAndAtTheProgramsFolder)
+{
+    // An empty folder above the install directory that was there before,
+    // and an empty Programs folder (with an empty folder above it) for the
+    // shortcuts: the shell folders point there for this case.
+    ScratchDir start("start");
+    const std::string programs = start.File("StartMenu\\Programs");
+    ASSERT_TRUE(CreateDirectoryA(start.File("StartMenu").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(programs.c_str(), nullptr));
+    const std::string shellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    const std::string userShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    SavedValue savedPrograms(HKEY_CURRENT_USER, shellFolders, "Programs");
+    SavedValue savedUserPrograms(HKEY_CURRENT_USER, userShellFolders, "Programs");
+    SetRegistryValue(HKEY_CURRENT_USER, shellFolders, "Programs", programs);
+    SetRegistryValue(HKEY_CURRENT_USER, userShellFolders, "Programs", programs);
+    ASSERT_TRUE(CreateDirectoryA(target.File("Above").c_str(), nullptr));
+    const std::string dir = target.File("Above\\Quorvex");
+
+    ASSERT_NO_FATAL_FAILURE(InstallEverything(dir));
+    ASSERT_TRUE(IsDirectory(programs + "\\" + menu));
+    // Run from elsewhere, the uninstaller removes the install directory
+    // itself in its last step, and must stop there.
+    ScratchDir elsewhere("elsewhere");
+    ASSERT_TRUE(CopyFileA((dir + "\\" PRODUCT_UNINSTALL_EXE).c_str(), elsewhere.File("Remover.exe").c_str(), FALSE));
+    SetupRun run(elsewhere.Path(), "Remover.exe");
+    StartAndConfirm(run, IDYES);
+    QuitAfterTheSteps(run);
+    EXPECT_FALSE(Exists(dir));
+    EXPECT_FALSE(Exists(Batch()));
+
+    EXPECT_TRUE(IsDirectory(target.File("Above")));
+    EXPECT_TRUE(IsDirectory(programs));
+    EXPECT_TRUE(IsDirectory(start.File("StartMenu")));
+    EXPECT_FALSE(Exists(programs + "\\Brenlo Test"));
+    ExpectRegistryAndShortcutsGone();
 }

@@ -359,3 +359,54 @@ TEST_F(Wizard, FolderPickers)
     RemoveDirectoryA(games.c_str());
     CancelWizard(run);
 }
+
+namespace {
+
+// The process that owns the window in front.
+DWORD ForegroundProcess()
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    return pid;
+}
+
+}  // namespace
+
+TEST_F(Wizard, OneSetupAtATime)
+{
+    // Something else in front: a stand-in program's window.
+    std::string product = WindowsPathFromEnvironment("KIT_SAMPLE_PRODUCT");
+    if (product.empty())
+        GTEST_SKIP() << "KIT_SAMPLE_PRODUCT names no sample";
+    ASSERT_TRUE(CopyFileA(cd.File(PRODUCT_SETUP_EXE).c_str(), cd.File(PRODUCT_UNINSTALL_EXE).c_str(), FALSE));
+
+    SetupRun first(cd.Path());
+    ASSERT_EQ(PageKind::Splash, KindOf(first.Page()));
+    for (const char* program : {PRODUCT_SETUP_EXE, PRODUCT_UNINSTALL_EXE}) {
+        robot::Process other = robot::Process::Start(product + "\\QUORVEX.EXE", product);
+        ASSERT_TRUE(other.Started());
+        ASSERT_TRUE(robot::WaitFor([&] { return ForegroundProcess() == other.Id(); })) << program;
+
+        // The second one ends by itself: without the first it would wait on
+        // its splash page, or, as the uninstaller, on the box saying that
+        // nothing is installed.
+        SetupRun second(cd.Path(), program);
+        ASSERT_TRUE(second.Started());
+        DWORD code = 99;
+        ASSERT_TRUE(second.WaitExit(code)) << program;
+        EXPECT_EQ(0u, code) << program;
+        EXPECT_TRUE(robot::WaitFor([&] { return ForegroundProcess() == first.Pid(); })) << program;
+        other.Kill();
+    }
+    EXPECT_EQ(PageKind::Splash, KindOf(first.Current()));
+    CancelWizard(first);
+
+    // Once the first has ended, killed or not, the next one runs.
+    SetupRun killed(cd.Path());
+    ASSERT_EQ(PageKind::Splash, KindOf(killed.Page()));
+    // Kill waits for the end of the process.
+    killed.Process().Kill();
+    SetupRun after(cd.Path());
+    ASSERT_EQ(PageKind::Splash, KindOf(after.Page()));
+    CancelWizard(after);
+}
