@@ -57,5 +57,11 @@ bool CreateShortcut(const Str& basePath, bool pif, const Str& target, const Str*
 
 bool RemoveShortcut(const Str& basePath, bool pif)
 {
-    return remove(ShortcutFileName(basePath, pif).CStr()) == 0;
+    // Only a file of the folder itself: a link in its place would be taken
+    // for its target (Wine deletes a file symlink's target).
+    Str file = ShortcutFileName(basePath, pif);
+    Str folder;
+    Str folderFinal;
+    PathDirectory(file, folder);
+    return FinalPathName(folder, folderFinal) && RemoveFileInside(file, folderFinal);
 }

@@ -21,7 +21,8 @@ bool CreateShortcut(const Str& basePath, bool pif, const Str& target, const Str*
                     const Str* arguments, const Str* iconFile, int iconIndex, const Str* description, WORD hotKey,
                     int showCommand);
 
-// Deletes the one file that CreateShortcut with the same arguments writes.
+// Deletes the one file that CreateShortcut with the same arguments writes,
+// when it is a file of that folder itself and not a link (IsEntryInside).
 // True when it was deleted; false, with nothing changed, when it was not
-// there.
+// there or was a link.
 bool RemoveShortcut(const Str& basePath, bool pif);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/HostLink.h"
 #include "tests/support/ShortcutFile.h"
 #include "tests/support/TempDir.h"
 
@@ -167,4 +168,20 @@ TEST_F(ShortcutTest, RemovesExactlyTheFileItsFlagNames)
     EXPECT_FALSE(FileThere(temp.File("Both.LNK")));
     EXPECT_FALSE(RemoveShortcut(base, false));
     EXPECT_TRUE(FileThere(target));
+}
+
+TEST(RemoveShortcut, LeavesALinkInPlaceOfTheShortcutAndWhatItLeadsTo)
+{
+    TempDir temp;
+    if (UnixPath(temp.Path().string()).empty())
+        GTEST_SKIP() << "host links need Wine";
+    ASSERT_TRUE(CreateDirectoryA(temp.File("Menu").c_str(), nullptr));
+    WriteWholeFile(temp.File("victim.txt"), "keep me");
+    ASSERT_TRUE(MakeHostLink(temp.File("Menu\\Editor.LNK"), "../victim.txt"));
+
+    EXPECT_FALSE(RemoveShortcut(Str(temp.File("Menu\\Editor").c_str()), false));
+    EXPECT_EQ(ReadWholeFile(temp.File("victim.txt")), "keep me");
+    // Removed from the host side: the temporary directory's own removal
+    // would follow the link.
+    EXPECT_TRUE(RemoveHostTree(temp.Path().string()));
 }

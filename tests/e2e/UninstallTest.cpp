@@ -475,14 +475,18 @@ TEST_F(Uninstall, LinksInTheInstallDirectoryNeverReachOutside)
     log += "FILE=flink.txt\r\n";
     log += "FILE=Test\\Linked\\empty\\x\r\n";
     ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, log));
+    ASSERT_TRUE(WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"));
 
+    // Of what is left, the user's file is listed and the links are not;
+    // Yes deletes the file and nothing the links lead to.
     SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
-    StartAndConfirm(run, IDYES);
-    // The links are all that is left, and none is listed as a leftover
-    // file: no dialog comes up, the page goes straight to its end.
-    ASSERT_NE(nullptr, run.Page("Uninstall"));
-    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IdQuit)); }));
-    EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
+    HWND dialog = ConfirmToTheOneLeftover(run);
+    ASSERT_NE(nullptr, dialog);
+    WCHAR item[MAX_PATH] = L"";
+    SendMessageW(GetDlgItem(dialog, 1043), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+    EXPECT_STREQ(L"Database\\Notes.txt", item);
+    robot::Click(GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(robot::WaitGone(dialog));
     QuitAfterTheSteps(run);
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
 
