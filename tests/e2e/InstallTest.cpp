@@ -286,7 +286,7 @@ TEST_F(Install, AbortRemovesOnlyTheDirectoriesItMade)
         ASSERT_TRUE(WizardToSummary(run, target.File(chosen), menu, NothingOptional)) << chosen;
         run.Next();
         EXPECT_EQ(0u, run.AnswerBox(IDCANCEL).find("Cannot open ")) << chosen;
-        EXPECT_EQ(aborted, AnswerFinalBox(run, &lastCaption)) << chosen;
+        EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &lastCaption)) << chosen;
         EXPECT_FALSE(Exists(target.File("Above\\New"))) << chosen;
         EXPECT_TRUE(IsDirectory(target.File("Above"))) << chosen;
         EXPECT_TRUE(ListFiles(target.File("Above")).empty()) << chosen;

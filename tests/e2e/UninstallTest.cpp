@@ -120,7 +120,7 @@ protected:
         if (dialog == nullptr)
             return nullptr;
         // The log is the uninstaller's, like the program: never listed.
-        EXPECT_EQ(1, SendMessageA(GetDlgItem(dialog, 1043), LB_GETCOUNT, 0, 0));
+        EXPECT_EQ(1, SendMessageA(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETCOUNT, 0, 0));
         return dialog;
     }
 
@@ -483,12 +483,12 @@ TEST_F(Uninstall, LinksInTheInstallDirectoryNeverReachOutside)
     HWND dialog = ConfirmToTheOneLeftover(run);
     ASSERT_NE(nullptr, dialog);
     WCHAR item[MAX_PATH] = L"";
-    SendMessageW(GetDlgItem(dialog, 1043), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
     EXPECT_STREQ(L"Database\\Notes.txt", item);
     robot::Click(GetDlgItem(dialog, IDOK));
     ASSERT_TRUE(robot::WaitGone(dialog));
     QuitAfterTheSteps(run);
-    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Batch()); }, 30000));
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
 
     EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
     EXPECT_EQ("keep me too", ReadFile(outside.File("par.txt")));
@@ -509,7 +509,7 @@ TEST_F(Uninstall, CutShortAtTheLeftoverFilesItIsFinishedByTheNextRun)
         std::unique_ptr<SetupRun> run = UpToTheLeftoverFiles(dialog);
         ASSERT_NE(nullptr, dialog);
         // The log is the uninstaller's, like the program: never listed.
-        ASSERT_EQ(1, SendMessageA(GetDlgItem(dialog, 1043), LB_GETCOUNT, 0, 0));
+        ASSERT_EQ(1, SendMessageA(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETCOUNT, 0, 0));
         // Kill waits for the end of the process.
         run->Process().Kill();
     }
@@ -517,7 +517,7 @@ TEST_F(Uninstall, CutShortAtTheLeftoverFilesItIsFinishedByTheNextRun)
     // registry values, the shortcuts.
     EXPECT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
     EXPECT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
-    EXPECT_FALSE(Exists(Batch()));
+    EXPECT_FALSE(Exists(BatchPath()));
     EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
     EXPECT_TRUE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
     EXPECT_TRUE(IsDirectory(ProgramsFolder() + "\\" + menu));
@@ -556,7 +556,7 @@ TEST_F(Uninstall, AClassTheUserMadeStaysWithItsExtension)
     SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
     StartAndConfirm(run, IDYES);
     QuitAfterTheSteps(run);
-    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(Batch()); }, 30000));
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000));
 
     for (const char* ext : {"EDI", "h5x"}) {
         std::string cls = std::string(ext) + "_auto_file";
@@ -600,7 +600,7 @@ TEST_F(Uninstall, RemovalStopsAtTheInstallDirectoryAndAtTheProgramsFolder)
     StartAndConfirm(run, IDYES);
     QuitAfterTheSteps(run);
     EXPECT_FALSE(Exists(dir));
-    EXPECT_FALSE(Exists(Batch()));
+    EXPECT_FALSE(Exists(BatchPath()));
 
     EXPECT_TRUE(IsDirectory(target.File("Above")));
     EXPECT_TRUE(IsDirectory(programs));
