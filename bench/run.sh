@@ -28,7 +28,13 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target codec_bench checksum_bench -j "${KIT_JOBS:-$(nproc)}" >/dev/null
+# Quiet unless it fails: then its output says what went wrong (a benchmark
+# library missing, for one).
+if ! log=$(cmake --build "$build" --target codec_bench checksum_bench -j "${KIT_JOBS:-$(nproc)}" 2>&1); then
+    echo "$log" >&2
+    echo "bench: building the benchmarks failed" >&2
+    exit 1
+fi
 "$repo/bench/corpus.sh" "$build/corpus" "$tarball"
 "$build/bench/codec_bench" --benchmark_min_time=0.2 "$@" "$build/corpus"
 echo
