@@ -86,47 +86,54 @@ bool CopyStage::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDi
     progress.SetFile(dstDir, dstName);
     Str srcPath = JoinPath(srcDir, srcName);
     Str dstPath = JoinPath(dstDir, dstName);
-    std::unique_ptr<Stream> destination = disk.PlainFile(dstPath);
-    if (mode == 0) {
-        std::unique_ptr<Stream> source = disk.PlainFile(srcPath);
-        return CopyStream(srcPath, *source, dstPath, *destination);
-    }
-    if (mode != 1) {
+    if (mode != 0 && mode != 1) {
         progress.ShowNow();
         return false;
     }
-    std::unique_ptr<Stream> decoded = disk.PackedMember(archivePath, srcName);
-    return CopyStream(srcPath, *decoded, dstPath, *destination);
+    // A retry copies from a source opened afresh, through streams of its
+    // own: a stream that met a read error may not open again (the C
+    // library reports the error once more when the file is closed, and a
+    // filter whose inner stream failed to close stays open).
+    for (;;) {
+        std::unique_ptr<Stream> destination = disk.PlainFile(dstPath);
+        std::unique_ptr<Stream> source =
+            mode == 0 ? disk.PlainFile(srcPath) : disk.PackedMember(archivePath, srcName);
+        CopyEnd end = CopyStream(srcPath, *source, dstPath, *destination);
+        if (end != CopyEnd::Again)
+            return end == CopyEnd::Copied;
+    }
 }
 
-bool CopyStage::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
+CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
 {
     int position = 0;
     progress.SetPosition(position);
-    while (!src.OpenRead()) {
-        if (!AskRetry(InstallProblem::CannotOpen, srcPath))
-            return false;
-    }
+    if (!src.OpenRead())
+        return AskRetry(InstallProblem::CannotOpen, srcPath) ? CopyEnd::Again : CopyEnd::Failed;
     while (!dst.OpenWrite()) {
         if (!AskRetry(InstallProblem::CannotCreate, dstPath)) {
             src.Close();
-            return false;
+            return CopyEnd::Failed;
         }
     }
-    progress.SetRange(src.Length() / CopyBlockSize + 1);
+    int length = src.Length();
+    progress.SetRange(length / CopyBlockSize + 1);
     if (StopsForCancel()) {
         Abandon(src, dst, dstPath);
-        return false;
+        return CopyEnd::Failed;
     }
+    int copied = 0;
     for (;;) {
         int n = src.Read(block.get(), CopyBlockSize);
-        if (n < 0) {
-            // Damaged data stay damaged for the stream that read them: a
-            // retry (the disc cleaned, put back) opens the source afresh
-            // and copies the file from its start.
+        // A damaged disc may read short instead of failing: a source that
+        // ends before its length is as much a read error as a failed read,
+        // and its copy must never pass for the file. Damaged data stay
+        // damaged for the stream that read them: a retry (the disc cleaned,
+        // put back) copies the file again from its start.
+        if (n < 0 || (n == 0 && copied < length)) {
             bool retry = AskRetry(InstallProblem::ErrorReading, srcPath);
             Abandon(src, dst, dstPath);
-            return retry && CopyStream(srcPath, src, dstPath, dst);
+            return retry ? CopyEnd::Again : CopyEnd::Failed;
         }
         // A short write may have put part of the block on disk already:
         // a retry starts the block again where it began.
@@ -134,26 +141,25 @@ bool CopyStage::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, 
         while (dst.Write(block.get(), n) < n) {
             if (!AskRetry(InstallProblem::ErrorWriting, dstPath)) {
                 Abandon(src, dst, dstPath);
-                return false;
+                return CopyEnd::Failed;
             }
             dst.Seek(blockStart);
         }
         progress.SetPosition(++position);  // one step a block
+        copied += n;
         if (n == 0) {
             src.Close();
             if (dst.Close())
-                return true;
+                return CopyEnd::Copied;
             // The C library may report a full disk only when it flushes its
             // last bytes at the close: that is a failed write too, and a
             // retry copies the whole file again.
             disk.Remove(dstPath);
-            if (!AskRetry(InstallProblem::ErrorWriting, dstPath))
-                return false;
-            return CopyStream(srcPath, src, dstPath, dst);
+            return AskRetry(InstallProblem::ErrorWriting, dstPath) ? CopyEnd::Again : CopyEnd::Failed;
         }
         if (StopsForCancel()) {
             Abandon(src, dst, dstPath);
-            return false;
+            return CopyEnd::Failed;
         }
     }
 }

@@ -105,10 +105,15 @@ public:
     // srcName of the archive. Any other mode fails at once. False after
     // Cancel, with no partial file left.
     bool CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode);
+    // How a copy of one stream ended: Again when the user chose Retry on a
+    // source that could not be opened or read, or on a destination that
+    // failed as it was closed; the caller copies from a source opened afresh.
+    enum class CopyEnd { Copied, Failed, Again };
     // Opens both streams (closed on entry), copies in blocks with progress
     // and the questions, closes both; the paths only serve the questions and
-    // the deletion of a partial destination.
-    bool CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst);
+    // the deletion of a partial destination. A source that ends before its
+    // length is a read error.
+    CopyEnd CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst);
 
     // Where packed files come from.
     void SetArchivePath(const Str& path) { archivePath = path; }
