@@ -1,7 +1,8 @@
 // Bad input and faults through the real windows: a damaged archive on the
-// CD, a log that cannot be created, a file held open during the uninstall,
-// a damaged or tampered uninstall log, and a Setup killed in the middle of
-// the copy. Each case looks at the disk and the registry afterwards.
+// CD, a disc whose reads fail, a log that cannot be created, a file held
+// open during the uninstall, a damaged or tampered uninstall log, and a
+// Setup killed in the middle of the copy. Each case looks at the disk and
+// the registry afterwards.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,10 +13,12 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 #include "core/Product.h"
 #include "streams/PackFormat.h"
+#include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
 #include "tools/pak/Archive.h"
 
@@ -206,6 +209,44 @@ protected:
 
     bool WaitBatchGone() { return robot::WaitFor([] { return !Exists(BatchPath()); }, 30000); }
 
+    // The copy stage's Retry/Cancel boxes, one for each answer, every one
+    // with that text.
+    void AnswerCopyBoxes(SetupRun& run, const std::string& text, std::initializer_list<int> answers)
+    {
+        for (int answer : answers) {
+            robot::MessageBoxView box;
+            ASSERT_TRUE(run.Box(box, 60000));
+            EXPECT_EQ("Error", box.caption);
+            EXPECT_EQ(text, box.text);
+            EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+            robot::Answer(box, answer);
+            robot::WaitGone(box.window);
+        }
+    }
+
+    // Every file the log names is the sample product's file (or one the
+    // case added, of added), byte for byte, and Uninstall.exe is the CD's
+    // Setup.exe; the number of files.
+    size_t ExpectInstalledAsShipped(const std::string& cdDir, const std::map<std::string, std::string>& added = {})
+    {
+        EXPECT_EQ(ReadFile(cdDir + "\\" PRODUCT_SETUP_EXE), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
+        std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+        size_t files = 0;
+        for (size_t at = log.find("\r\nFILE="); at != std::string::npos; at = log.find("\r\nFILE=", at + 1)) {
+            size_t start = at + 7;
+            std::string path = log.substr(start, log.find("\r\n", start) - start);
+            // Logged for the uninstaller, never copied.
+            if ("FILE=" + path == product::MidiMappingsLogLine)
+                continue;
+            auto extra = added.find(path);
+            std::string shipped = extra != added.end() ? extra->second : ReadFile(SampleProduct() + "\\" + path);
+            EXPECT_FALSE(shipped.empty()) << path;
+            EXPECT_TRUE(shipped == ReadFile(Dir() + "\\" + path)) << path << " differs from the product's";
+            ++files;
+        }
+        return files;
+    }
+
     std::string menu = "Brenlo Test\\Quorvex";
     ScratchDir cd{"cd"};
     ScratchDir target{"target"};
@@ -279,6 +320,105 @@ void PrintTo(const ArchiveCase& c, std::ostream* os)
 }
 
 class DamagedArchive : public Fault, public ::testing::WithParamInterface<ArchiveCase> {};
+
+// --- The disc itself failing: reads that give an error ----------------------
+
+// The scenarios on the damaged-disc drive X: (tests/faultfs/fault-cd.sh),
+// filled with the sample CD; Setup runs from its root.
+class DiscFault : public Fault {
+protected:
+    void SetUp() override
+    {
+        std::string missing = FaultCd::Missing();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        Fault::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(disc.Fill());
+    }
+    void TearDown() override
+    {
+        // No rule and no held read outlives the scenario.
+        if (!IsSkipped()) {
+            EXPECT_TRUE(disc.Clear());
+        }
+        Fault::TearDown();
+    }
+
+    // Where the stored data of the disc archive's member lie.
+    void MemberOnDisc(const std::string& name, uint32_t& offset, uint32_t& size)
+    {
+        ASSERT_TRUE(MemberData(ReadFile(disc.SourceFile(PRODUCT_PACK_NAME)), name, offset, size)) << name;
+        ASSERT_GT(size, 2u) << name;
+    }
+
+    // The copy stage's box about a file of the disc.
+    std::string CopyBox(const std::string& text, const std::string& file) const
+    {
+        return text + disc.Path() + "\\.\\" + file + "...";
+    }
+
+    FaultCd disc;
+};
+
+struct DiscCase {
+    const char* name;
+    // The installed file whose data the disc cannot read from their middle
+    // to their end.
+    const char* file;
+    bool packed;
+    Choice choice;
+    // The copy stage's box, before the file's data-directory path.
+    const char* box;
+};
+
+constexpr Choice MpegOnly = {false, false, false, true};
+
+// The member added to the disc's archive for the cases that need one of
+// more than one buffer of stored data.
+const char largeMember[] = "BIG.DAT";
+constexpr size_t LargeMemberSize = 2 * 1024 * 1024;
+
+const DiscCase discCases[] = {
+    {"PlainFileInItsFirstBlock", "Test\\Images\\DAMIER.BMP", false, NothingOptional, "Error reading "},
+    {"PlainFileAfterItsFirstBlocks", product::MpegClipFile, false, MpegOnly, "Error reading "},
+    {"PackedMemberAfterItsFirstBuffer", largeMember, true, NothingOptional, "Error reading "},
+    // A member whose stored data fit in the first 64 KiB is read whole when
+    // it is opened, for the decoded length at its start.
+    {"SmallPackedMember", product::EngineFile, true, NothingOptional, "Cannot open "},
+};
+
+void PrintTo(const DiscCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedDisc : public DiscFault, public ::testing::WithParamInterface<DiscCase> {
+protected:
+    // Reads of the case's data fail from their middle to their end: a plain
+    // file's own, or the member's stored bytes in Setup.pak.
+    void Damage(const DiscCase& c)
+    {
+        if (!c.packed) {
+            size_t size = ReadFile(disc.SourceFile(c.file)).size();
+            ASSERT_GT(size, 2u) << c.file;
+            ASSERT_TRUE(disc.Fail(c.file, size / 2, size - size / 2));
+            return;
+        }
+        if (c.file == std::string(largeMember)) {
+            std::string big = AddLargePackedMember(disc.Source(), LargeMemberSize);
+            ASSERT_FALSE(big.empty());
+            added[largeMember] = big;
+        }
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        MemberOnDisc(c.file, offset, size);
+        ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset + size / 2, size - size / 2));
+    }
+
+    std::map<std::string, std::string> added;
+};
 
 // --- The uninstall log damaged or tampered with ----------------------------
 
@@ -399,16 +539,7 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
     run.Next();
     // The same box again on Retry: the damage does not go away, and no
     // short file is passed off as the member.
-    std::string expected = c.box + cd.Path() + "\\.\\" + damagedMember + "...";
-    for (int answer : {IDRETRY, IDCANCEL}) {
-        robot::MessageBoxView box;
-        ASSERT_TRUE(run.Box(box, 60000));
-        EXPECT_EQ("Error", box.caption);
-        EXPECT_EQ(expected, box.text);
-        EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
-        robot::Answer(box, answer);
-        robot::WaitGone(box.window);
-    }
+    AnswerCopyBoxes(run, c.box + cd.Path() + "\\.\\" + damagedMember + "...", {IDRETRY, IDCANCEL});
     std::string caption;
     EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
@@ -417,6 +548,45 @@ TEST_P(DamagedArchive, CopyStageAsksThenCancelLeavesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedArchive, ::testing::ValuesIn(archiveCases), CaseName<ArchiveCase>);
+
+TEST_P(DamagedDisc, ReadErrorAsksThenCancelLeavesNothing)
+{
+    const DiscCase& c = GetParam();
+    Damage(c);
+    SetupRun run(disc.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, c.choice));
+    unsigned long failsBefore = disc.ReadStatus().fails;
+    run.Next();
+    // Retry while the disc still fails reads the file again from its start
+    // and meets the same error: no short copy passes for the file.
+    AnswerCopyBoxes(run, CopyBox(c.box, c.file), {IDRETRY, IDCANCEL});
+    std::string caption;
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
+    EXPECT_EQ("Setup error", caption);
+    ExpectNoInstallLeft();
+    EXPECT_GE(disc.ReadStatus().fails, failsBefore + 2);
+}
+
+TEST_P(DamagedDisc, RetryOnceTheDiscReadsAgainInstallsEveryFileWhole)
+{
+    const DiscCase& c = GetParam();
+    Damage(c);
+    SetupRun run(disc.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, c.choice));
+    run.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box, 60000));
+    EXPECT_EQ(CopyBox(c.box, c.file), box.text);
+    // The disc cleaned and put back.
+    ASSERT_TRUE(disc.Clear());
+    robot::Answer(box, IDRETRY);
+    robot::WaitGone(box.window);
+    EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    EXPECT_GT(ExpectInstalledAsShipped(disc.Path(), added), 20u);
+    EXPECT_TRUE(Exists(Dir() + "\\" + c.file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedDisc, ::testing::ValuesIn(discCases), CaseName<DiscCase>);
 
 TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
 {
@@ -549,36 +719,42 @@ TEST_P(DamagedLog, TouchesNothingOutsideAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedLog, ::testing::ValuesIn(logCases), CaseName<LogCase>);
 
-TEST_F(Fault, SetupKilledDuringTheCopyThenInstalledAgain)
+TEST_F(DiscFault, SetupKilledDuringTheCopyThenInstalledAgain)
 {
-    // A large member added to the CD's archive and to the embedded manifest,
-    // so that its copy (at hundreds of MB/s) is still busy when Setup is
-    // killed.
-    std::string big = AddLargePackedMember(cd.Path(), 192 * 1024 * 1024);
+    // A member of a few MB added to the disc's archive and to the embedded
+    // manifest; Setup is killed while its copy waits for a read in the
+    // member's middle.
+    std::string big = AddLargePackedMember(disc.Source(), 4 * 1024 * 1024);
     ASSERT_FALSE(big.empty());
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    MemberOnDisc("BIG.DAT", offset, size);
+    ASSERT_TRUE(disc.Hold(PRODUCT_PACK_NAME, offset + size / 2, size - size / 2));
 
     {
-        SetupRun first(cd.Path());
+        SetupRun first(disc.Path());
         ASSERT_TRUE(WizardToSummary(first, Dir(), menu, NothingOptional));
+        unsigned long holds = disc.ReadStatus().holds;
         first.Next();
-        // The member's file appears when its copy starts. Watching the disk
-        // answers at once, where a question to Setup's windows waits for its
-        // next look at the queue while the copy goes on.
-        ASSERT_TRUE(robot::WaitFor([&] { return Exists(Dir() + "\\BIG.DAT"); }, 60000));
+        ASSERT_TRUE(disc.WaitHeld(holds, 60000));
         first.Process().Kill();
         ASSERT_FALSE(first.Process().Running());
     }
+    // The killed program's last read goes on and finds it gone.
+    ASSERT_TRUE(disc.Clear());
     ASSERT_TRUE(IsDirectory(Dir()));
     ASSERT_TRUE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
-    // Killed in the member's copy: what it left of the file is short.
+    // Killed in the member's copy: what it left of the file is its start.
     std::string partial = ReadFile(Dir() + "\\BIG.DAT");
+    EXPECT_GT(partial.size(), 0u);
     EXPECT_LT(partial.size(), big.size());
+    EXPECT_TRUE(big.compare(0, partial.size(), partial) == 0) << "BIG.DAT is not the start of the member";
     std::cout << "left by the killed Setup: " << ListFiles(Dir()).size() << " files, BIG.DAT " << partial.size()
               << " of " << big.size() << " bytes\n";
     partial.clear();
 
     // Again into the same directory, which the wizard finds there.
-    SetupRun second(cd.Path());
+    SetupRun second(disc.Path());
     ASSERT_TRUE(WizardToInstallDir(second));
     second.Type(IDC_FOLDER_TEXT, Dir());
     second.Next();

@@ -130,8 +130,8 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest)
 std::string AddLargePackedMember(const std::string& cdDir, size_t size)
 {
     // Letters drawn at random from sixteen: the data compress by a third
-    // into matches of three or four bytes, the slowest kind to decode, so
-    // that the copy lasts long enough to be watched.
+    // into short matches, so that the member's stored data are many
+    // buffers long and decode like real data, not like a run of one byte.
     std::string big(size, '\0');
     unsigned x = 12345;
     for (size_t i = 0; i < big.size(); ++i) {

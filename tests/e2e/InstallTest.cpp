@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/Product.h"
+#include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
 #include "tests/support/ShortcutFile.h"
 #include "tools/pak/Archive.h"
@@ -199,6 +200,58 @@ protected:
     ScratchDir target{"target"};
 };
 
+// A message sent to another program's window without waiting for it: the
+// answer comes back when this thread next looks at its queue.
+struct LateReply {
+    bool answered = false;
+    LRESULT result = 0;
+};
+
+void CALLBACK TakeReply(HWND, UINT, ULONG_PTR data, LRESULT result)
+{
+    auto* reply = reinterpret_cast<LateReply*>(data);
+    reply->answered = true;
+    reply->result = result;
+}
+
+bool SendLater(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LateReply& reply)
+{
+    return SendMessageCallbackA(window, message, wParam, lParam, TakeReply, reinterpret_cast<ULONG_PTR>(&reply)) != 0;
+}
+
+// The visible top-level window of process pid titled title, found without
+// a message to the process, which may be waiting in a read and answer none:
+// the system keeps the titles of other processes' windows.
+HWND FindWindowOfStoppedProcess(const std::string& title, DWORD pid)
+{
+    struct Search {
+        const std::string* title;
+        DWORD pid;
+        HWND found;
+    } search = {&title, pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char text[MAX_PATH] = "";
+            GetWindowTextA(window, text, sizeof text);
+            if (owner != s->pid || !IsWindowVisible(window) || *s->title != text)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void TakeReplies()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+}
+
 }  // namespace
 
 TEST_F(Install, EverythingLandsWhereItShould)
@@ -296,40 +349,76 @@ TEST_F(Install, AbortRemovesOnlyTheDirectoriesItMade)
 
 TEST_F(Install, CancelDuringALargePackedFile)
 {
-    // A large member added to the CD's archive and to the embedded manifest:
-    // large enough that its copy lasts long enough to be watched and
-    // cancelled (the copy runs at hundreds of MB/s).
-    std::string big = AddLargePackedMember(cd.Path(), 384 * 1024 * 1024);
+    std::string missing = FaultCd::Missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    // A member of a few MB added to the disc's archive and to the embedded
+    // manifest; its copy is held at the reads of its stored data's second
+    // half while the copy window is looked at and Cancel is clicked.
+    FaultCd disc;
+    ASSERT_TRUE(disc.Fill());
+    std::string big = AddLargePackedMember(disc.Source(), 4 * 1024 * 1024);
     ASSERT_FALSE(big.empty());
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    ASSERT_TRUE(MemberData(ReadFile(disc.SourceFile(PRODUCT_PACK_NAME)), "BIG.DAT", offset, size));
 
-    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
-        // The member's file appears when its copy starts. Watching the disk
-        // answers at once, where each question to Setup's windows waits for
-        // its next look at the queue while the copy goes on: few questions
-        // are asked before the copy is held still.
-        ASSERT_TRUE(robot::WaitFor([&] { return Exists(Dir() + "\\BIG.DAT"); }));
-        HWND copying = robot::FindTopWindow("Copy to " + Dir(), run.Pid());
-        ASSERT_NE(nullptr, copying);
-        // The bar moves block by block over the member's decoded length.
-        HWND bar = robot::Control(copying, IDC_COPY_PROGRESS_BAR);
-        int blocks = static_cast<int>(big.size() / 65536 + 1);
-        EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
-        int first = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
-        ASSERT_TRUE(robot::WaitFor([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > first; }));
-        // Held in the middle of the member while the text is read, the
-        // picture taken and the click posted, which Setup then finds at its
-        // next look at the queue. The text of another process's window is
-        // read from what the system keeps, without a message.
-        HWND cancel = robot::Control(copying, IDC_CANCEL);
-        robot::PausedProcess paused(run.Pid());
-        ASSERT_TRUE(paused.Paused());
-        char text[64] = "";
+    SetupRun run(disc.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    ASSERT_TRUE(disc.Hold(PRODUCT_PACK_NAME, offset + size / 4, size - size / 4));
+    unsigned long holdsBefore = disc.ReadStatus().holds;
+    run.Next();
+    ASSERT_TRUE(disc.WaitHeld(holdsBefore, 60000));
+    HWND copying = FindWindowOfStoppedProcess("Copy to " + Dir(), run.Pid());
+    ASSERT_NE(nullptr, copying);
+    // Setup brings its window up to date and looks at its queue between
+    // blocks, at most every 40 ms. Lets it go on one read of the held bytes
+    // at a time, each after the robot's 20 ms pause, until done: whatever
+    // the machine's speed, what follows happens in the member.
+    auto stepUntil = [&](const std::function<bool()>& done) {
+        bool stuck = false;
+        bool finished = robot::WaitFor([&] {
+            if (done())
+                return true;
+            unsigned long holds = disc.ReadStatus().holds;
+            stuck = !disc.Step() ||
+                    !robot::WaitFor([&] { return done() || disc.ReadStatus().holds > holds; }, 60000);
+            return stuck;
+        });
+        return finished && !stuck;
+    };
+    // Setup waits in its read and answers no message, but the system keeps
+    // the texts of its windows.
+    char text[64] = "";
+    ASSERT_TRUE(stepUntil([&] {
         GetWindowTextA(robot::Control(copying, IDC_COPY_TEXT), text, sizeof text);
-        EXPECT_STREQ("Copying BIG.DAT...", text);
-        EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("install-copy-progress.bmp")));
-        robot::Click(cancel);
-    }));
+        return strcmp(text, "Copying BIG.DAT...") == 0;
+    })) << "the copy window shows " << text;
+    EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("install-copy-progress.bmp")));
+
+    // The bar is asked and Cancel clicked now; Setup answers both, in that
+    // order, at its next look at its queue.
+    HWND bar = robot::Control(copying, IDC_COPY_PROGRESS_BAR);
+    LateReply range;
+    LateReply position;
+    ASSERT_TRUE(SendLater(bar, PBM_GETRANGE, FALSE, 0, range));
+    ASSERT_TRUE(SendLater(bar, PBM_GETPOS, 0, 0, position));
+    robot::Click(robot::Control(copying, IDC_CANCEL));
+    ASSERT_TRUE(stepUntil([&] {
+        TakeReplies();
+        return position.answered;
+    })) << "Setup does not look at its queue";
+    ASSERT_TRUE(disc.Release());
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &lastCaption));
+    // The bar moved block by block over the member's decoded length, and
+    // stood past its first quarter when the Cancel took effect.
+    EXPECT_TRUE(range.answered);
+    int blocks = static_cast<int>(big.size() / 65536 + 1);
+    EXPECT_EQ(blocks, range.result);
+    EXPECT_GT(position.result, blocks / 4);
+    EXPECT_LT(position.result, blocks);
     ExpectNothingLeft();
+    EXPECT_TRUE(disc.Clear());
 }
 
 TEST_F(Install, DirectoryThatCannotBeCreated)
