@@ -353,8 +353,8 @@ TEST_F(Install, CancelDuringALargePackedFile)
     if (!missing.empty())
         GTEST_SKIP() << missing;
     // A member of a few MB added to the disc's archive and to the embedded
-    // manifest; its copy is held at the reads of its stored data's second
-    // half while the copy window is looked at and Cancel is clicked.
+    // manifest; its copy is held at the reads of its stored data past their
+    // first quarter while the copy window is looked at and Cancel clicked.
     FaultCd disc;
     ASSERT_TRUE(disc.Fill());
     std::string big = AddLargePackedMember(disc.Source(), 4 * 1024 * 1024);
