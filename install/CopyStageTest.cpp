@@ -260,6 +260,14 @@ const FaultCase faultCases[] = {
      InstallProblem::ErrorWriting, "Sub\\C.BIN", true},
     {"ShortWriteAtBlock0ThenRetry", "A.TXT", false, true, {Fault::ShortWrite, 0}, true, InstallProblem::ErrorWriting,
      "A.TXT", true},
+    {"PlainFileEndsAtBlock1ThenCancel", "Sub\\B.DAT", true, false, {Fault::EndsEarly, 1}, false,
+     InstallProblem::ErrorReading, "Sub\\B.DAT", false},
+    {"PlainFileEndsAtBlock1ThenRetry", "Sub\\B.DAT", true, false, {Fault::EndsEarly, 1}, true,
+     InstallProblem::ErrorReading, "Sub\\B.DAT", false},
+    {"PlainFileEndsAtItsFirstReadThenCancel", "A.TXT", true, false, {Fault::EndsEarly, 0}, false,
+     InstallProblem::ErrorReading, "A.TXT", false},
+    {"PackedFileEndsAtBlock3ThenRetry", "Sub\\C.BIN", false, false, {Fault::EndsEarly, 3}, true,
+     InstallProblem::ErrorReading, "Sub\\C.BIN", false},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -313,6 +321,17 @@ TEST_F(CopyStageTest, CancelAtABlockUndoesTheStageWithoutAsking)
         ASSERT_FALSE(progress.files.empty());
         EXPECT_EQ(progress.files.back(), c.file);
     }
+}
+
+TEST_F(CopyStageTest, RetryAfterAReadErrorCopiesFromASourceOpenedAfresh)
+{
+    // A stream that met a read error may not open again: each try gets a
+    // chain of its own.
+    disk.faults["Sub\\C.BIN"] = {Fault::ReadFails, 1};
+    prompts.answers = {true};
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(disk.membersOpened, 2);
+    ExpectInstalled();
 }
 
 TEST_F(CopyStageTest, MissingSourceRetriedUntilCancelled)

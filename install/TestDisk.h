@@ -12,9 +12,13 @@
 #include "install/CopyStage.h"
 
 // A stream fault: the read or the write with this index (0 for the first
-// call after the stream was made, counted across opens) fails once.
+// call after the stream was made, counted across opens) fails once for the
+// file: a retry through a stream made afresh reads well, as a disc cleaned
+// and put back does.
 struct Fault {
-    enum Kind { None, ReadFails, ShortWrite };
+    // EndsEarly: the read and every later one of that stream give 0 bytes,
+    // a file that ends before its length, as a damaged disc may read.
+    enum Kind { None, ReadFails, ShortWrite, EndsEarly };
     Kind kind = None;
     int call = 0;
 };
@@ -24,9 +28,17 @@ struct Fault {
 // reports the short count.
 class FaultStream : public Stream {
 public:
-    FaultStream(std::unique_ptr<Stream> inner, Fault fault) : inner(std::move(inner)), fault(fault) {}
+    // struck is shared by the streams of one file: set once the fault has
+    // struck.
+    FaultStream(std::unique_ptr<Stream> inner, Fault fault, bool& struck)
+        : inner(std::move(inner)), fault(fault), struck(struck)
+    {
+    }
 
-    Stream* Clone() const override { return new FaultStream(std::unique_ptr<Stream>(inner->Clone()), fault); }
+    Stream* Clone() const override
+    {
+        return new FaultStream(std::unique_ptr<Stream>(inner->Clone()), fault, struck);
+    }
     bool Exists() override { return inner->Exists(); }
     bool AtEnd() override { return inner->AtEnd(); }
     bool IsOpen() override { return inner->IsOpen(); }
@@ -36,9 +48,12 @@ public:
     bool Close() override { return inner->Close(); }
     int Read(void* buf, int n) override
     {
-        if (Strikes(Fault::ReadFails, reads++))
+        int call = reads++;
+        if (Strikes(Fault::ReadFails, call))
             return -1;
-        return inner->Read(buf, n);
+        if (Strikes(Fault::EndsEarly, call))
+            ended = true;
+        return ended ? 0 : inner->Read(buf, n);
     }
     int Write(const void* buf, int n) override
     {
@@ -64,7 +79,8 @@ private:
     Fault fault;
     int reads = 0;
     int writes = 0;
-    bool struck = false;
+    bool ended = false;
+    bool& struck;
 };
 
 // The host's own form of a path the stage wrote with backslashes.
@@ -107,6 +123,8 @@ private:
         auto found = faults.find(key.CStr());
         if (found == faults.end())
             return stream;
-        return std::make_unique<FaultStream>(std::move(stream), found->second);
+        return std::make_unique<FaultStream>(std::move(stream), found->second, struck[key.CStr()]);
     }
+
+    std::map<std::string, bool> struck;
 };
