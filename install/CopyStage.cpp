@@ -1,5 +1,6 @@
 #include "install/CopyStage.h"
 
+#include "core/Checksum.h"
 #include "core/Product.h"
 #include "install/Components.h"
 #include "streams/FileStream.h"
@@ -42,7 +43,8 @@ bool CopyStage::CopyFiles(const InstallPlan& plan, const InstallOptions& options
         const FileEntry& file = plan.files[i];
         if (SkipsFile(options, file.path))
             continue;
-        if (CopyFile(dataDir, file.path, installDir, file.path, file.packed)) {
+        if (CopyFile(dataDir, file.path, installDir, file.path, file.packed,
+                     file.hasChecksum ? &file.checksum : nullptr)) {
             log.WriteLine(Str("FILE=") + file.path);
             continue;
         }
@@ -79,7 +81,8 @@ bool CopyStage::StopsForCancel()
     return cancelled;
 }
 
-bool CopyStage::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode)
+bool CopyStage::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode,
+                         const uint32_t* checksum)
 {
     // Shown when the window is next brought up to date: a run of small
     // files would otherwise cost a redraw each.
@@ -98,13 +101,14 @@ bool CopyStage::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDi
         std::unique_ptr<Stream> destination = disk.PlainFile(dstPath);
         std::unique_ptr<Stream> source =
             mode == 0 ? disk.PlainFile(srcPath) : disk.PackedMember(archivePath, srcName);
-        CopyEnd end = CopyStream(srcPath, *source, dstPath, *destination);
+        CopyEnd end = CopyStream(srcPath, *source, dstPath, *destination, checksum);
         if (end != CopyEnd::Again)
             return end == CopyEnd::Copied;
     }
 }
 
-CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst)
+CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst,
+                                         const uint32_t* checksum)
 {
     int position = 0;
     progress.SetPosition(position);
@@ -123,14 +127,20 @@ CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const 
         return CopyEnd::Failed;
     }
     int copied = 0;
+    uint32_t sum = ChecksumStart;
     for (;;) {
         int n = src.Read(block.get(), CopyBlockSize);
-        // A damaged disc may read short instead of failing: a source that
-        // ends before its length is as much a read error as a failed read,
-        // and its copy must never pass for the file. Damaged data stay
-        // damaged for the stream that read them: a retry (the disc cleaned,
-        // put back) copies the file again from its start.
-        if (n < 0 || (n == 0 && copied < length)) {
+        if (n > 0)
+            sum = UpdateChecksum(sum, block.get(), static_cast<size_t>(n));
+        // A damaged disc may read short instead of failing, or give other
+        // bytes (a scratch in a plain file, a flipped bit in a member that
+        // still decodes): a source that ends before its length, or whose
+        // bytes do not sum to the file's checksum, is as much a read error
+        // as a failed read, and its copy must never pass for the file.
+        // Damaged data stay damaged for the stream that read them: a retry
+        // (the disc cleaned, put back) copies the file again from its start.
+        bool damaged = n == 0 && (copied < length || (checksum != nullptr && sum != *checksum));
+        if (n < 0 || damaged) {
             bool retry = AskRetry(InstallProblem::ErrorReading, srcPath);
             Abandon(src, dst, dstPath);
             return retry ? CopyEnd::Again : CopyEnd::Failed;

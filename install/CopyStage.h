@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdint.h>
+
 #include <memory>
 
 #include "core/Str.h"
@@ -93,8 +95,9 @@ public:
     CopyStage& operator=(const CopyStage&) = delete;
 
     // The whole stage: setupDir's Setup program as the uninstaller, then
-    // every file of the plan the choices keep, in plan order, each logged as
-    // a FILE line once copied, then the MIDI mappings line. On a failure or
+    // every file of the plan the choices keep, in plan order, each checked
+    // against the checksum its FILE line carries, when it carries one, and
+    // logged as a FILE line once copied, then the MIDI mappings line. On a failure or
     // Cancel it removes the uninstaller and every plan file before the one
     // that failed (copied, or skipped and left from an earlier install) and
     // returns false. Plain files come from setupDir's data directory, packed
@@ -102,9 +105,11 @@ public:
     bool CopyFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
 
     // Copies one file: mode 0 a plain file srcDir\srcName, mode 1 the member
-    // srcName of the archive. Any other mode fails at once. False after
-    // Cancel, with no partial file left.
-    bool CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode);
+    // srcName of the archive. Any other mode fails at once. With checksum,
+    // the bytes must sum to it (core/Checksum.h); bytes that do not are a
+    // read error. False after Cancel, with no partial file left.
+    bool CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode,
+                  const uint32_t* checksum = nullptr);
     // How a copy of one stream ended: Again when the user chose Retry on a
     // source that could not be opened or read, or on a destination that
     // failed as it was closed; the caller copies from a source opened afresh.
@@ -112,8 +117,10 @@ public:
     // Opens both streams (closed on entry), copies in blocks with progress
     // and the questions, closes both; the paths only serve the questions and
     // the deletion of a partial destination. A source that ends before its
-    // length is a read error.
-    CopyEnd CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst);
+    // length, or whose bytes do not sum to checksum when one is given, is a
+    // read error.
+    CopyEnd CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst,
+                       const uint32_t* checksum = nullptr);
 
     // Where packed files come from.
     void SetArchivePath(const Str& path) { archivePath = path; }

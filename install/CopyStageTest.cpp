@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Checksum.h"
 #include "core/Product.h"
 #include "install/TestDisk.h"
 #include "streams/FileStream.h"
@@ -153,6 +154,27 @@ protected:
         WriteWholeFile((install / "Sub" / "Keep.txt").string(), "the user's too");
         before = Snapshot(install);
         choices.installDir = Str(install.string().c_str());
+    }
+
+    // The plan with every FILE line stamped with its file's checksum, but
+    // wrongPath's, which is off by one bit.
+    void StampPlan(InstallPlan& stamped, const char* wrongPath)
+    {
+        std::string manifest;
+        unsigned seed = 1;
+        for (const Product& p : products) {
+            std::string bytes = Pattern(p.size, seed++);
+            uint32_t sum = UpdateChecksum(ChecksumStart, bytes.data(), bytes.size());
+            if (wrongPath != nullptr && std::string(p.path) == wrongPath)
+                sum ^= 1;
+            char text[ChecksumTextLength + 1];
+            FormatChecksum(sum, text);
+            manifest += std::string("FILE=") + p.path + "," + std::to_string(p.packed) + "," + text + "\r\n";
+        }
+        MemoryStream source(manifest.data(), static_cast<int>(manifest.size()));
+        ASSERT_TRUE(stamped.Parse(source));
+        for (int i = 0; i < stamped.files.Count(); ++i)
+            ASSERT_TRUE(stamped.files[i].hasChecksum) << stamped.files[i].path.CStr();
     }
 
     bool Run() { return Run(plan); }
@@ -321,6 +343,81 @@ TEST_F(CopyStageTest, CancelAtABlockUndoesTheStageWithoutAsking)
         ASSERT_FALSE(progress.files.empty());
         EXPECT_EQ(progress.files.back(), c.file);
     }
+}
+
+// Files checked against the checksums of a stamped manifest: a file whose
+// bytes differ (the line's checksum off, or a bit flipped in a read) is a
+// read error, never a success.
+struct ChecksumCase {
+    const char* name;
+    const char* wrongPath;  // the file whose line carries another checksum
+    const char* faultKey;   // a plain path below the CD, or a member
+    bool keyIsCd;
+    Fault fault;
+    std::vector<bool> answers;
+    int asked;  // how many questions, each "Error reading" about askedAbout
+    const char* askedAbout;
+    bool copied;
+};
+
+const ChecksumCase checksumCases[] = {
+    {"EveryFileMatches", nullptr, nullptr, false, {}, {}, 0, nullptr, true},
+    {"PlainFileDiffersThenCancel", "Sub\\B.DAT", nullptr, false, {}, {false}, 1, "Sub\\B.DAT", false},
+    {"PackedFileDiffersThenCancel", "Sub\\C.BIN", nullptr, false, {}, {false}, 1, "Sub\\C.BIN", false},
+    {"DiffersAtEveryRetryUntilCancel", "A.TXT", nullptr, false, {}, {true, true, false}, 3, "A.TXT", false},
+    {"BitFlippedInAPlainFileThenCancel", nullptr, "Sub\\B.DAT", true, {Fault::FlipsBit, 1}, {false}, 1,
+     "Sub\\B.DAT", false},
+    {"BitFlippedInAPlainFileThenRetry", nullptr, "Sub\\B.DAT", true, {Fault::FlipsBit, 1}, {true}, 1, "Sub\\B.DAT",
+     true},
+    {"BitFlippedInAPackedFileThenCancel", nullptr, "Sub\\C.BIN", false, {Fault::FlipsBit, 2}, {false}, 1,
+     "Sub\\C.BIN", false},
+    {"BitFlippedInAPackedFileThenRetry", nullptr, "Sub\\C.BIN", false, {Fault::FlipsBit, 2}, {true}, 1,
+     "Sub\\C.BIN", true},
+};
+
+void PrintTo(const ChecksumCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CopyStageChecksums : public CopyStageTest, public testing::WithParamInterface<ChecksumCase> {};
+
+TEST_P(CopyStageChecksums, DifferingBytesAreAReadError)
+{
+    const ChecksumCase& c = GetParam();
+    InstallPlan stamped;
+    StampPlan(stamped, c.wrongPath);
+    if (c.faultKey != nullptr)
+        disk.faults[c.keyIsCd ? CdPath(c.faultKey) : c.faultKey] = c.fault;
+    prompts.answers = c.answers;
+
+    bool copied = Run(stamped);
+
+    ASSERT_EQ(prompts.asked.size(), static_cast<size_t>(c.asked));
+    for (const auto& asked : prompts.asked) {
+        EXPECT_EQ(asked.first, InstallProblem::ErrorReading);
+        EXPECT_EQ(asked.second, CdPath(c.askedAbout));
+    }
+    EXPECT_EQ(copied, c.copied);
+    if (c.copied)
+        ExpectInstalled();
+    else
+        ExpectUndone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Checksums, CopyStageChecksums, testing::ValuesIn(checksumCases),
+                         [](const testing::TestParamInfo<ChecksumCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CopyStageTest, WithoutChecksumsAFlippedBitIsNotSeen)
+{
+    // What the checksums are for: a manifest without them installs the
+    // damaged bytes as the file.
+    disk.faults[CdPath("Sub\\B.DAT")] = {Fault::FlipsBit, 1};
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(prompts.asked.empty());
+    std::string installed = ReadWholeFile((install / "Sub" / "B.DAT").string());
+    EXPECT_EQ(installed.size(), products[1].size);
+    EXPECT_NE(installed, Pattern(products[1].size, 2));
 }
 
 TEST_F(CopyStageTest, RetryAfterAReadErrorCopiesFromASourceOpenedAfresh)

@@ -18,7 +18,9 @@
 struct Fault {
     // EndsEarly: the read and every later one of that stream give 0 bytes,
     // a file that ends before its length, as a damaged disc may read.
-    enum Kind { None, ReadFails, ShortWrite, EndsEarly };
+    // FlipsBit: the read gives its bytes with one bit of the first flipped,
+    // as a scratch that the disc does not notice.
+    enum Kind { None, ReadFails, ShortWrite, EndsEarly, FlipsBit };
     Kind kind = None;
     int call = 0;
 };
@@ -53,7 +55,12 @@ public:
             return -1;
         if (Strikes(Fault::EndsEarly, call))
             ended = true;
-        return ended ? 0 : inner->Read(buf, n);
+        if (ended)
+            return 0;
+        int got = inner->Read(buf, n);
+        if (got > 0 && Strikes(Fault::FlipsBit, call))
+            static_cast<unsigned char*>(buf)[0] ^= 0x10;
+        return got;
     }
     int Write(const void* buf, int n) override
     {
