@@ -21,6 +21,7 @@
 #include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
 #include "tools/pak/Archive.h"
+#include "tools/pak/ManifestStamp.h"
 
 using namespace scenario;
 
@@ -420,6 +421,42 @@ protected:
     std::map<std::string, std::string> added;
 };
 
+// --- One bit flipped on the CD, under a stamped manifest ------------------
+
+struct FlipCase {
+    const char* name;
+    const char* file;  // the installed file whose data carry the flipped bit
+    bool packed;
+};
+
+const FlipCase flipCases[] = {
+    {"PackedMember", product::EngineFile, true},
+    {"PlainFile", "Test\\Images\\DAMIER.BMP", false},
+};
+
+void PrintTo(const FlipCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FlippedBit : public Fault, public ::testing::WithParamInterface<FlipCase> {
+protected:
+    // The CD's Setup.exe with the product's manifest stamped with every
+    // file's checksum, as a release CD has it.
+    void StampCd()
+    {
+        ScratchDir work("stamp");
+        std::vector<ManifestProblem> problems;
+        std::string error;
+        ASSERT_TRUE(StampManifest(KIT_SOURCE_MANIFEST, SampleProduct(), work.File("manifest.txt"), problems, error))
+            << error;
+        ASSERT_TRUE(problems.empty()) << problems.size() << " problems, the first: " << problems[0].message;
+        std::string stamped = ReadFile(work.File("manifest.txt"));
+        ASSERT_NE(std::string::npos, stamped.find("FILE=QUORVEX.EXE,1,"));
+        ASSERT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), stamped));
+    }
+};
+
 // --- The uninstall log damaged or tampered with ----------------------------
 
 struct LogCase {
@@ -587,6 +624,49 @@ TEST_P(DamagedDisc, RetryOnceTheDiscReadsAgainInstallsEveryFileWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedDisc, ::testing::ValuesIn(discCases), CaseName<DiscCase>);
+
+TEST_F(FlippedBit, StampedManifestInstallsEveryFileChecked)
+{
+    StampCd();
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, Everything));
+    run.Next();
+    ASSERT_EQ(success, AnswerFinalBox(run));
+    EXPECT_GT(ExpectInstalledAsShipped(cd.Path()), 500u);
+}
+
+TEST_P(FlippedBit, AsksAsForAReadErrorThenCancelLeavesNothing)
+{
+    const FlipCase& c = GetParam();
+    StampCd();
+    // One bit in the middle of the file's bytes on the CD: of the member's
+    // stored data in Setup.pak, or of the plain file itself.
+    std::string damaged = c.packed ? cd.File(PRODUCT_PACK_NAME) : cd.File(c.file);
+    std::string bytes = ReadFile(damaged);
+    size_t at = bytes.size() / 2;
+    if (c.packed) {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        ASSERT_TRUE(MemberData(bytes, c.file, offset, size));
+        at = offset + size / 2;
+    }
+    ASSERT_LT(at, bytes.size());
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x08);
+    ASSERT_TRUE(WriteFile(damaged, bytes));
+
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    run.Next();
+    // Retry reads the same damage again.
+    AnswerCopyBoxes(run, "Error reading " + cd.Path() + "\\.\\" + c.file + "...", {IDRETRY, IDCANCEL});
+    std::string caption;
+    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
+    EXPECT_EQ("Setup error", caption);
+    ExpectNoInstallLeft();
+    EXPECT_EQ(bytes, ReadFile(damaged));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FlippedBit, ::testing::ValuesIn(flipCases), CaseName<FlipCase>);
 
 TEST_F(Fault, RetryAfterTheArchiveIsRepairedCopiesTheMemberWhole)
 {
