@@ -1,6 +1,7 @@
 // install_bench: how fast a large CD installs against a plain file copy of
 // the same installed tree, in one Wine process run on one machine:
-//   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] install_bench.exe
+//   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] [KIT_BENCH_UNCHECKED=1]
+//   install_bench.exe
 // Without KIT_BENCH_INSTALLER the CD is installed with its own Setup.exe,
 // timed from Next on the summary page to the final box, so the time holds
 // the copy stage and the registry and shortcut steps. With it, NAME is a
@@ -9,11 +10,15 @@
 // a fresh folder. Each is run N times (default 3), taking turns, and the
 // best of each counts; the CD and the installed tree are written through to
 // the disk before the step that reads them. Prints the bytes, seconds and
-// MB/s of each and their ratio; it measures, it judges nothing.
+// MB/s of each and their ratio; it measures, it judges nothing. With
+// KIT_BENCH_UNCHECKED=1 the copy of the CD's Setup.exe embeds its manifest
+// without the FILE lines' checksums, so that Setup copies without checking:
+// the cost of the check is the difference of two runs.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 
@@ -172,6 +177,36 @@ double TimedSilentInstall(const std::string& cd, const std::string& installer, c
     return seconds;
 }
 
+// The manifest embedded in exe with the third field of every FILE line
+// (its checksum) and what follows it taken away; false when exe has none.
+bool UnstampManifest(const std::string& exe)
+{
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr)
+        return false;
+    std::string manifest;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(122), "TXT");
+    HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+    if (loaded != nullptr)
+        manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, found));
+    FreeLibrary(module);
+    if (manifest.empty())
+        return false;
+    std::string unstamped;
+    for (size_t start = 0; start < manifest.size();) {
+        size_t end = manifest.find('\n', start);
+        end = end == std::string::npos ? manifest.size() : end + 1;
+        std::string line = manifest.substr(start, end - start);
+        start = end;
+        size_t first = line.find(',');
+        size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+        if (line.compare(0, 5, "FILE=") == 0 && second != std::string::npos)
+            line = line.substr(0, second) + "\r\n";
+        unstamped += line;
+    }
+    return ReplaceManifest(exe, unstamped);
+}
+
 int RunBench()
 {
     if (SampleCd().empty()) {
@@ -187,6 +222,14 @@ int RunBench()
     // The CD as it was laid out, with the Setup.exe its manifest belongs to.
     if (!CopyTree(SampleCd(), cd.Path()))
         return 1;
+    const char* uncheckedSetting = getenv("KIT_BENCH_UNCHECKED");
+    if (uncheckedSetting != nullptr && strcmp(uncheckedSetting, "1") == 0) {
+        if (!UnstampManifest(cd.File("Setup.exe"))) {
+            fprintf(stderr, "install_bench: no manifest in %s\n", cd.File("Setup.exe").c_str());
+            return 1;
+        }
+        printf("FILE lines without checksums\n");
+    }
     FlushTree(cd.Path());
     TreeSize cdSize;
     AddTree(cd.Path(), cdSize);

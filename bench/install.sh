@@ -157,15 +157,19 @@ bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%
 
 # Under Wine: the wizard install or the silent installer ($3), and the
 # CopyFileA copy of what it installed.
+# KIT_BENCH_UNCHECKED=1 in the environment: the CD's manifest without its
+# checksums.
 wine_bench() {
-    echo "install_bench under Wine: $1 ${3:-}" >&2
+    echo "install_bench under Wine: $1 ${3:-} ${KIT_BENCH_UNCHECKED:+(unchecked)}" >&2
     "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_INSTALLER="${3:-}" KIT_BENCH_REPEAT="$repeat" \
-        wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
+        KIT_BENCH_UNCHECKED="${KIT_BENCH_UNCHECKED:-0}" wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
 }
 # Field n of the line of file $1 that starts with $2.
 field() { awk -v what="$2" -v n="$3" 'index($0, what) == 1 { print $n }' "$1"; }
 wine_bench "$cd_dir" "$data/sample-cd.txt"
+KIT_BENCH_UNCHECKED=1 wine_bench "$cd_dir" "$data/sample-cd-unchecked.txt"
 wine_bench "$packed_cd" "$data/packed-cd.txt"
+KIT_BENCH_UNCHECKED=1 wine_bench "$packed_cd" "$data/packed-cd-unchecked.txt"
 wine_bench "$nsis_zlib" "$data/nsis-zlib.txt" Quorvex.exe
 wine_bench "$nsis_lzma" "$data/nsis-lzma.txt" Quorvex.exe
 
@@ -202,6 +206,17 @@ row "native: pak extract, packed CD" "$files_bytes" "$extract_s" "$(mbps "$files
     "$(ratio "$extract_s" "$cp_s")"
 row "native: cp -r of the same files" "$files_bytes" "$cp_s" "$(mbps "$files_bytes" "$cp_s")" "1"
 echo "(ratio = run / its plain copy; installed bytes include the uninstaller, and Setup's log)"
+
+echo
+echo "The checksum check: the same CD installed with its manifest's checksums and without them"
+check_row() { printf '%-40s %12s %12s %9s\n' "$@"; }
+check_row "CD" "checked s" "unchecked s" "ratio"
+for cd_kind in sample packed; do
+    checked=$(field "$data/$cd_kind-cd.txt" "install " 6)
+    unchecked=$(field "$data/$cd_kind-cd-unchecked.txt" "install " 6)
+    check_row "Setup install, $cd_kind CD" "$checked" "$unchecked" "$(ratio "$checked" "$unchecked")"
+done
+echo "(ratio = checked / unchecked, best of $repeat runs each)"
 
 echo
 echo "What the user gets"
