@@ -631,7 +631,7 @@ TEST_F(FlippedBit, StampedManifestInstallsEveryFileChecked)
     SetupRun run(cd.Path());
     ASSERT_TRUE(WizardToSummary(run, Dir(), menu, Everything));
     run.Next();
-    ASSERT_EQ(success, AnswerFinalBox(run));
+    ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
     EXPECT_GT(ExpectInstalledAsShipped(cd.Path()), 500u);
 }
 
@@ -660,7 +660,7 @@ TEST_P(FlippedBit, AsksAsForAReadErrorThenCancelLeavesNothing)
     // Retry reads the same damage again.
     AnswerCopyBoxes(run, "Error reading " + cd.Path() + "\\.\\" + c.file + "...", {IDRETRY, IDCANCEL});
     std::string caption;
-    EXPECT_EQ(aborted, AnswerFinalBox(run, &caption));
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);
     ExpectNoInstallLeft();
     EXPECT_EQ(bytes, ReadFile(damaged));
