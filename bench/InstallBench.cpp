@@ -1,6 +1,6 @@
 // install_bench: how fast a large CD installs against a plain file copy of
 // the same installed tree, in one Wine process run on one machine:
-//   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] [KIT_BENCH_UNCHECKED=1]
+//   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] [KIT_BENCH_UNCHECKED=0|1]
 //   install_bench.exe
 // Without KIT_BENCH_INSTALLER the CD is installed with its own Setup.exe,
 // timed from Next on the summary page to the final box, so the time holds
@@ -12,8 +12,9 @@
 // the disk before the step that reads them. Prints the bytes, seconds and
 // MB/s of each and their ratio; it measures, it judges nothing. With
 // KIT_BENCH_UNCHECKED=1 the copy of the CD's Setup.exe embeds its manifest
-// without the FILE lines' checksums, so that Setup copies without checking:
-// the cost of the check is the difference of two runs.
+// without the FILE lines' checksums, so that Setup copies without checking;
+// with KIT_BENCH_UNCHECKED=0 the manifest is written again as it is: the
+// cost of the check is the difference of those two runs.
 #include <windows.h>
 
 #include <stdio.h>
@@ -177,9 +178,10 @@ double TimedSilentInstall(const std::string& cd, const std::string& installer, c
     return seconds;
 }
 
-// The manifest embedded in exe with the third field of every FILE line
-// (its checksum) and what follows it taken away; false when exe has none.
-bool UnstampManifest(const std::string& exe)
+// Writes the manifest embedded in exe again through the resource update
+// functions, with the third field of every FILE line (its checksum) and what
+// follows it taken away when unstamp is set; false when exe has none.
+bool RewriteManifest(const std::string& exe, bool unstamp)
 {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (module == nullptr)
@@ -200,7 +202,7 @@ bool UnstampManifest(const std::string& exe)
         start = end;
         size_t first = line.find(',');
         size_t second = first == std::string::npos ? first : line.find(',', first + 1);
-        if (line.compare(0, 5, "FILE=") == 0 && second != std::string::npos)
+        if (unstamp && line.compare(0, 5, "FILE=") == 0 && second != std::string::npos)
             line = line.substr(0, second) + "\r\n";
         unstamped += line;
     }
@@ -222,13 +224,17 @@ int RunBench()
     // The CD as it was laid out, with the Setup.exe its manifest belongs to.
     if (!CopyTree(SampleCd(), cd.Path()))
         return 1;
+    // Both sides of the comparison run a Setup.exe whose manifest the
+    // resource update functions wrote, so that the two programs differ in
+    // the checksums only.
     const char* uncheckedSetting = getenv("KIT_BENCH_UNCHECKED");
-    if (uncheckedSetting != nullptr && strcmp(uncheckedSetting, "1") == 0) {
-        if (!UnstampManifest(cd.File("Setup.exe"))) {
+    if (uncheckedSetting != nullptr && uncheckedSetting[0] != 0) {
+        bool unstamp = strcmp(uncheckedSetting, "1") == 0;
+        if (!RewriteManifest(cd.File("Setup.exe"), unstamp)) {
             fprintf(stderr, "install_bench: no manifest in %s\n", cd.File("Setup.exe").c_str());
             return 1;
         }
-        printf("FILE lines without checksums\n");
+        printf("manifest written again, %s checksums\n", unstamp ? "without" : "with");
     }
     FlushTree(cd.Path());
     TreeSize cdSize;

@@ -157,19 +157,24 @@ bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%
 
 # Under Wine: the wizard install or the silent installer ($3), and the
 # CopyFileA copy of what it installed.
-# KIT_BENCH_UNCHECKED=1 in the environment: the CD's manifest without its
-# checksums.
+# KIT_BENCH_UNCHECKED in the environment: 1, the CD's manifest without its
+# checksums; 0, the manifest written again as it is (install_bench.cpp).
 wine_bench() {
-    echo "install_bench under Wine: $1 ${3:-} ${KIT_BENCH_UNCHECKED:+(unchecked)}" >&2
+    echo "install_bench under Wine: $1 ${3:-} ${KIT_BENCH_UNCHECKED:+(unchecked=$KIT_BENCH_UNCHECKED)}" >&2
     "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_INSTALLER="${3:-}" KIT_BENCH_REPEAT="$repeat" \
-        KIT_BENCH_UNCHECKED="${KIT_BENCH_UNCHECKED:-0}" wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
+        KIT_BENCH_UNCHECKED="${KIT_BENCH_UNCHECKED:-}" wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
 }
 # Field n of the line of file $1 that starts with $2.
 field() { awk -v what="$2" -v n="$3" 'index($0, what) == 1 { print $n }' "$1"; }
 wine_bench "$cd_dir" "$data/sample-cd.txt"
-KIT_BENCH_UNCHECKED=1 wine_bench "$cd_dir" "$data/sample-cd-unchecked.txt"
 wine_bench "$packed_cd" "$data/packed-cd.txt"
-KIT_BENCH_UNCHECKED=1 wine_bench "$packed_cd" "$data/packed-cd-unchecked.txt"
+# The checksums' cost: each CD checked and unchecked, taking turns.
+for cd_kind in sample packed; do
+    folder=$cd_dir
+    [ "$cd_kind" = packed ] && folder=$packed_cd
+    KIT_BENCH_UNCHECKED=0 wine_bench "$folder" "$data/$cd_kind-cd-checked.txt"
+    KIT_BENCH_UNCHECKED=1 wine_bench "$folder" "$data/$cd_kind-cd-unchecked.txt"
+done
 wine_bench "$nsis_zlib" "$data/nsis-zlib.txt" Quorvex.exe
 wine_bench "$nsis_lzma" "$data/nsis-lzma.txt" Quorvex.exe
 
@@ -212,7 +217,7 @@ echo "The checksum check: the same CD installed with its manifest's checksums an
 check_row() { printf '%-40s %12s %12s %9s\n' "$@"; }
 check_row "CD" "checked s" "unchecked s" "ratio"
 for cd_kind in sample packed; do
-    checked=$(field "$data/$cd_kind-cd.txt" "install " 6)
+    checked=$(field "$data/$cd_kind-cd-checked.txt" "install " 6)
     unchecked=$(field "$data/$cd_kind-cd-unchecked.txt" "install " 6)
     check_row "Setup install, $cd_kind CD" "$checked" "$unchecked" "$(ratio "$checked" "$unchecked")"
 done
