@@ -21,15 +21,26 @@ constexpr int stepIds[4] = {IDC_STEP_FILES, IDC_STEP_SHORTCUTS, IDC_STEP_REGISTR
 
 // A real click of the left button at a point of the screen, through the
 // system's input queue as the mouse gives it: the window under the point
-// at the time gets it, whoever that is.
+// at the time gets it, whoever that is. Each button event carries the point
+// itself: under Wine, SetCursorPos moves the X pointer too, and the desktop
+// process reports that move back later as mouse input of its own, which
+// can put the cursor back where an earlier click left it after a later
+// SetCursorPos, so that a press without a position of its own lands there.
 void ClickScreen(POINT at)
 {
-    SetCursorPos(at.x, at.y);
+    // Absolute input counts the primary screen in 65536ths.
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    LONG dx = static_cast<LONG>((static_cast<LONGLONG>(at.x) * 65536 + width - 1) / width);
+    LONG dy = static_cast<LONG>((static_cast<LONGLONG>(at.y) * 65536 + height - 1) / height);
     INPUT press[2] = {};
-    press[0].type = INPUT_MOUSE;
-    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    press[1].type = INPUT_MOUSE;
-    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    const DWORD buttons[2] = {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP};
+    for (int i = 0; i < 2; ++i) {
+        press[i].type = INPUT_MOUSE;
+        press[i].mi.dx = dx;
+        press[i].mi.dy = dy;
+        press[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons[i];
+    }
     SendInput(2, press, sizeof(INPUT));
 }
 
