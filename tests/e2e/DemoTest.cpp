@@ -39,7 +39,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     ASSERT_TRUE(launcher.Started());
     HWND window = robot::WaitWindow("Quorvex - Autorun", launcher.Id());
     ASSERT_NE(nullptr, window);
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(robot::WaitPainted(window)) << "the launcher never showed whole";
     robot::SaveScreenshot(robot::ScreenshotPath("01-launcher.bmp"));
     Say("clicking INSTALL");
     ClickLauncherLink(robot::Control(window, IDC_INSTALL));
@@ -66,7 +66,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
             robot::ClickNow(robot::Control(page, IDC_MEDIA_FILES));  // the example media files too
             ASSERT_TRUE(robot::WaitFor([&] { return robot::Checked(robot::Control(page, IDC_MEDIA_FILES)); }));
         }
-        RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        EXPECT_TRUE(robot::WaitPainted(page)) << pages[i] << " never showed whole";
         robot::SaveScreenshot(robot::ScreenshotPath(std::string(pages[i]) + ".bmp"));
         robot::Click(robot::Control(page, IDC_NEXT));
     }
@@ -76,6 +76,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
         robot::SaveScreenshot(robot::ScreenshotPath("08-copying.bmp"));
     robot::MessageBoxView box;
     ASSERT_TRUE(robot::WaitMessageBox(box, setupPid, 120000));
+    EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(robot::ScreenshotPath("09-installed.bmp"));
     Say(box.caption + ": " + box.text);
     ASSERT_EQ("Setup end", box.caption);
@@ -105,12 +106,14 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     robot::Process remover = robot::Process::Start(uninstall, dir);
     ASSERT_TRUE(remover.Started());
     ASSERT_TRUE(robot::WaitMessageBox(box, remover.Id()));
+    EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(robot::ScreenshotPath("10-uninstall-confirm.bmp"));
     Say(box.caption + ": " + box.text + " -> Yes");
     robot::Answer(box, IDYES);
     HWND progress = WaitPage(remover.Id(), nullptr, "Uninstall");
     ASSERT_NE(nullptr, progress);
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(progress, QuitButtonId)); }, 60000));
+    EXPECT_TRUE(robot::WaitPainted(progress));
     robot::SaveScreenshot(robot::ScreenshotPath("11-uninstall-done.bmp"));
     robot::Click(robot::Control(progress, QuitButtonId));
     ASSERT_TRUE(remover.WaitExit(robot::DefaultTimeoutMs, code));

@@ -42,6 +42,16 @@ std::vector<std::vector<std::string>> Records(const std::string& manifest, const
     return records;
 }
 
+// Whether the screen shows writing inside a control: a dark pixel of its
+// client area (the controls write in black on a light face).
+bool ShowsWriting(HWND control)
+{
+    robot::Pixels p = robot::ScreenOfClient(control);
+    return std::any_of(p.colours.begin(), p.colours.end(), [](COLORREF c) {
+        return GetRValue(c) < 0x60 && GetGValue(c) < 0x60 && GetBValue(c) < 0x60;
+    });
+}
+
 // Every file below root, names and bytes.
 std::vector<std::pair<std::string, std::string>> Contents(const std::string& root)
 {
@@ -121,6 +131,14 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
     SetupRun run = StartFromLauncher();
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WizardToSummary(run, dir, menu, Everything));
+    // The summary names this product's choices, and shows them.
+    EXPECT_EQ(dir, robot::Text(run.Control(IDC_SUMMARY_DIR)));
+    EXPECT_EQ(menu, robot::Text(run.Control(IDC_SUMMARY_MENU)));
+    std::string size = robot::Text(run.Control(IDC_TOTAL_SIZE));
+    EXPECT_TRUE(size.size() > 3 && size != "0.00") << size;
+    EXPECT_TRUE(robot::WaitPainted(run.Current()));
+    for (int id : {IDC_SUMMARY_DIR, IDC_SUMMARY_MENU, IDC_TOTAL_SIZE})
+        EXPECT_TRUE(ShowsWriting(run.Control(id))) << "control " << id << " shows no text";
     run.Screenshot("release-2-summary.bmp");
     run.Next();
     std::string caption;

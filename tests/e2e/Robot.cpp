@@ -1,5 +1,7 @@
 #include "tests/e2e/Robot.h"
 
+#include <algorithm>
+
 #include <tlhelp32.h>
 
 #include <stdio.h>
@@ -390,6 +392,66 @@ Pixels ClientPixels(HWND window)
     Pixels p = CopyOf(dc, 0, 0, client.right, client.bottom);
     ReleaseDC(window, dc);
     return p;
+}
+
+namespace {
+
+bool FlatOnScreen(HWND control)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    Pixels p = ScreenPixels(r);
+    if (p.colours.empty())
+        return true;
+    return std::all_of(p.colours.begin(), p.colours.end(), [&](COLORREF c) { return c == p.colours[0]; });
+}
+
+// A control that always draws something: a frame, a box or a border.
+bool DrawsItself(HWND control)
+{
+    std::string name = ClassName(control);
+    return _stricmp(name.c_str(), "Button") == 0 || _stricmp(name.c_str(), "Edit") == 0;
+}
+
+BOOL CALLBACK AddVisibleChild(HWND child, LPARAM list)
+{
+    if (IsWindowVisible(child))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+}  // namespace
+
+bool WaitPainted(HWND window, DWORD timeoutMs)
+{
+    if (!IsWindow(window))
+        return false;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<HWND> children;
+    EnumChildWindows(window, AddVisibleChild, reinterpret_cast<LPARAM>(&children));
+    RECT area;
+    GetWindowRect(window, &area);
+    Pixels before;
+    return WaitFor(
+        [&] {
+            DWORD_PTR ignored = 0;
+            if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, DefaultTimeoutMs, &ignored))
+                return false;
+            Pixels now = ScreenPixels(area);
+            bool settled = !now.colours.empty() && now.colours == before.colours;
+            before = now;
+            if (!settled)
+                return false;
+            for (HWND child : children) {
+                RECT r;
+                if (GetUpdateRect(child, &r, FALSE))
+                    return false;
+                if (DrawsItself(child) && FlatOnScreen(child))
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
 }
 
 bool SaveScreenshot(const std::string& path)

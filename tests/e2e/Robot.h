@@ -146,6 +146,13 @@ Pixels ScreenOfClient(HWND window);
 // The client area as the window's own device context holds it.
 Pixels ClientPixels(HWND window);
 
+// Paints window and its children now and waits, bounded, until the screen
+// shows the paint: every visible button and edit control drawn (not one
+// flat colour) and the window's area unchanged between two looks, each
+// after its thread has answered a message. Wine draws a window into memory
+// of its own process and puts that on the screen only when the thread goes
+// idle, so a picture taken right after the paint can miss controls.
+bool WaitPainted(HWND window, DWORD timeoutMs = DefaultTimeoutMs);
 // Saves the whole screen as a 24-bit BMP file; false when it cannot.
 bool SaveScreenshot(const std::string& path);
 // The colour of one screen pixel.

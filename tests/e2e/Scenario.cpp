@@ -379,9 +379,9 @@ std::string SetupRun::AnswerBox(int buttonId)
 
 void SetupRun::Screenshot(const std::string& name)
 {
-    // Paint the page now, in its own thread, so the picture shows it whole.
+    // The page whole on the screen, not half painted.
     if (page != nullptr && IsWindow(page))
-        RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        robot::WaitPainted(page);
     robot::SaveScreenshot(robot::ScreenshotPath(name));
 }
 
