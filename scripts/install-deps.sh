@@ -10,7 +10,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     zlib1g-dev liblz4-dev libdeflate-dev
     clang libclang-rt-14-dev xorriso
-    fuse3 libfuse3-dev pkg-config libz-mingw-w64-dev osslsigncode nsis openssl fuseiso
+    fuse3 libfuse3-dev pkg-config osslsigncode nsis openssl fuseiso
 )
 
 missing=()
