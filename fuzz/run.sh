@@ -30,10 +30,10 @@ trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
 if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null; then
     if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
-        apt-get install -y clang libclang-rt-14-dev >/dev/null
+        "$root/scripts/install-deps.sh" >/dev/null
     fi
     if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p"; then
-        echo "fuzz: clang++ with libFuzzer is needed (apt-get install clang libclang-rt-14-dev)" >&2
+        echo "fuzz: clang++ with libFuzzer is needed (scripts/install-deps.sh installs clang and its runtime)" >&2
         exit 2
     fi
 fi
