@@ -30,9 +30,10 @@ bool SetupApp::InitInstance()
     bool install = IsInstallRole(fileName);
 
     // One Setup at a time, whatever the role: two would install into the
-    // same directory and log, or remove what the other installs.
-    if (!instanceLock.Acquire(Str(PRODUCT_KEY))) {
-        InstanceLock::ActivateHolder(Str(PRODUCT_KEY));
+    // same directory and log, or remove what the other installs. One that
+    // is just ending is waited for: the user who starts the uninstaller or
+    // Setup again right after the last OK gets it.
+    if (instanceLock.AcquireOrHandOver(Str(PRODUCT_KEY), HolderWaitMs) != InstanceStart::Run) {
         PostQuit(0);
         return true;
     }
@@ -43,18 +44,29 @@ bool SetupApp::InitInstance()
     else
         RunUninstall();
 
+    // The work is done: the window is withdrawn before this thread looks at
+    // its messages again, so that no second Setup hands over to it, and the
+    // lock goes with it, before the clean-up.
+    instanceLock.Publish(nullptr);
+    CloseMainWindow();
+    instanceLock.Release();
     PostQuit(0);
     return true;
 }
 
 int SetupApp::ExitInstance()
 {
-    CoUninitialize();
     instanceLock.Release();
+    CloseMainWindow();
+    CoUninitialize();
+    return 0;
+}
+
+void SetupApp::CloseMainWindow()
+{
     // The background window deletes its own object when its window goes.
     if (MainWindow() != nullptr)
         MainWindow()->Destroy();
-    return 0;
 }
 
 bool SetupApp::OnIdle(long)

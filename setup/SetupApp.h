@@ -36,11 +36,15 @@ public:
     InstallOptions options;
 
 private:
+    // How long a second Setup waits for one that is starting or ending.
+    static constexpr DWORD HolderWaitMs = 5000;
+
     InstanceLock instanceLock;
     // The directories the wizard made for the install directory, so that
     // an aborted install removes those and none that was there before.
     DynArray<Str> createdDirectories;
 
+    void CloseMainWindow();
     WizardPage* CreatePage(int index);
     int AdvanceFromInstallDir(int index);
     int AdvanceFromComponents(int index);
