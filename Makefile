@@ -89,8 +89,10 @@ run-asan:
 run-fuzz:
 	KIT_JOBS=$(JOBS) KIT_FUZZ_BUILD=$(abspath $(BUILD))/fuzz fuzz/run.sh $(FUZZ_SECONDS)
 
+# REPEAT=N runs each Windows test up to N times, stopping at its first
+# failure: a test that fails one run in ten shows up.
 run-win:
-	tests/wine/env.sh bash -c 'cd $(WIN) && ctest --output-on-failure'
+	tests/wine/env.sh bash -c 'cd $(WIN) && ctest --output-on-failure $(if $(REPEAT),--repeat until-fail:$(REPEAT))'
 
 bench: deps
 	KIT_JOBS=$(JOBS) bench/run.sh "$(CORPUS)"

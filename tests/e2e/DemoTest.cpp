@@ -35,7 +35,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     RemoveTree(dir);
 
     Say("starting " + cd.File("autorun.exe"));
-    robot::Process launcher = robot::Process::Start(cd.File("autorun.exe"), cd.Path());
+    robot::Process launcher = StartProgram(cd.File("autorun.exe"), cd.Path());
     ASSERT_TRUE(launcher.Started());
     HWND window = robot::WaitWindow("Quorvex - Autorun", launcher.Id());
     ASSERT_NE(nullptr, window);
@@ -71,10 +71,17 @@ TEST(Demo, FromTheLauncherToTheUninstall)
         robot::Click(robot::Control(page, IDC_NEXT));
     }
     Say("installing into " + dir);
-    HWND copying = robot::WaitWindow("Copy to " + dir, setupPid, 60000);
+    // The copy window, unless the copy is over before it is seen.
+    HWND copying = nullptr;
+    robot::MessageBoxView box;
+    robot::WaitFor(
+        [&] {
+            copying = robot::FindTopWindow("Copy to " + dir, setupPid);
+            return copying != nullptr || robot::WaitMessageBox(box, setupPid, 0);
+        },
+        60000);
     if (copying != nullptr)
         robot::SaveScreenshot(robot::ScreenshotPath("08-copying.bmp"));
-    robot::MessageBoxView box;
     ASSERT_TRUE(robot::WaitMessageBox(box, setupPid, 120000));
     EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(robot::ScreenshotPath("09-installed.bmp"));
@@ -103,7 +110,7 @@ TEST(Demo, FromTheLauncherToTheUninstall)
 
     // The uninstaller, as the system's list of installed software starts it.
     Say("running " + uninstall);
-    robot::Process remover = robot::Process::Start(uninstall, dir);
+    robot::Process remover = StartProgram(uninstall, dir);
     ASSERT_TRUE(remover.Started());
     ASSERT_TRUE(robot::WaitMessageBox(box, remover.Id()));
     EXPECT_TRUE(robot::WaitPainted(box.window));

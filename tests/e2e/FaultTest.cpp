@@ -817,8 +817,7 @@ TEST_F(DiscFault, SetupKilledDuringTheCopyThenInstalledAgain)
         unsigned long holds = disc.ReadStatus().holds;
         first.Next();
         ASSERT_TRUE(disc.WaitHeld(holds, 60000));
-        first.Process().Kill();
-        ASSERT_FALSE(first.Process().Running());
+        ASSERT_TRUE(first.Process().Kill()) << "the killed Setup did not end";
     }
     // The killed program's last read goes on and finds it gone.
     ASSERT_TRUE(disc.Clear());

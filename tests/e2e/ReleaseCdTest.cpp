@@ -83,7 +83,7 @@ protected:
     // The launcher from the drive, INSTALL pressed: the Setup run it started.
     SetupRun StartFromLauncher()
     {
-        robot::Process launcher = robot::Process::Start(root + "autorun.exe", root);
+        robot::Process launcher = StartProgram(root + "autorun.exe", root);
         EXPECT_TRUE(launcher.Started());
         HWND window = robot::WaitWindow("Quorvex - Autorun", launcher.Id());
         EXPECT_NE(nullptr, window);

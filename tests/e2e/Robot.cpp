@@ -11,11 +11,24 @@
 
 namespace robot {
 
+namespace {
+
+// The ids of the processes that Process objects hold, one entry an object.
+std::vector<DWORD>& HeldIds()
+{
+    static std::vector<DWORD> ids;
+    return ids;
+}
+
+}  // namespace
+
 Process::~Process()
 {
     Kill();
 }
 
+// A moved object's process is held by the new object, so the list of
+// held ids does not change.
 Process::Process(Process&& other) noexcept : info(other.info)
 {
     other.info = {};
@@ -29,6 +42,26 @@ Process& Process::operator=(Process&& other) noexcept
         other.info = {};
     }
     return *this;
+}
+
+void Process::Hold()
+{
+    if (info.hProcess != nullptr)
+        HeldIds().push_back(info.dwProcessId);
+}
+
+void Process::LetGo()
+{
+    std::vector<DWORD>& ids = HeldIds();
+    auto held = std::find(ids.begin(), ids.end(), info.dwProcessId);
+    if (held != ids.end())
+        ids.erase(held);
+}
+
+bool Process::HeldBySomeProcess(DWORD pid)
+{
+    const std::vector<DWORD>& ids = HeldIds();
+    return std::find(ids.begin(), ids.end(), pid) != ids.end();
 }
 
 Process Process::Start(const std::string& exe, const std::string& workingDir, const std::string& arguments)
@@ -46,6 +79,7 @@ Process Process::Start(const std::string& exe, const std::string& workingDir, co
     if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                         dir.empty() ? nullptr : dir.c_str(), &startup, &p.info))
         p.info = {};
+    p.Hold();
     return p;
 }
 
@@ -55,6 +89,7 @@ Process Process::Open(DWORD pid)
     p.info.hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
     if (p.info.hProcess != nullptr)
         p.info.dwProcessId = pid;
+    p.Hold();
     return p;
 }
 
@@ -70,18 +105,50 @@ bool Process::Running() const
     return info.hProcess != nullptr && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
-void Process::Kill()
+bool Process::Kill()
 {
     if (info.hProcess == nullptr)
-        return;
-    if (Running()) {
+        return true;
+    if (Running())
         TerminateProcess(info.hProcess, 1);
-        WaitForSingleObject(info.hProcess, 5000);
-    }
+    bool ended = WaitForSingleObject(info.hProcess, DefaultTimeoutMs) == WAIT_OBJECT_0;
+    LetGo();
     if (info.hThread != nullptr)
         CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     info = {};
+    return ended;
+}
+
+std::vector<RunningProgram> OtherPrograms()
+{
+    std::vector<RunningProgram> programs;
+    char windows[MAX_PATH] = "";
+    UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return programs;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID == GetCurrentProcessId() || entry.th32ProcessID == 0)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        if (process == nullptr)
+            continue;
+        char image[MAX_PATH] = "";
+        DWORD size = MAX_PATH;
+        bool named = QueryFullProcessImageNameA(process, 0, image, &size) != 0;
+        CloseHandle(process);
+        if (!named)
+            continue;
+        bool system = length > 0 && _strnicmp(image, windows, length) == 0 && image[length] == '\\';
+        if (system && _stricmp(entry.szExeFile, "cmd.exe") != 0)
+            continue;
+        programs.push_back({entry.th32ProcessID, image});
+    }
+    CloseHandle(snapshot);
+    return programs;
 }
 
 namespace {

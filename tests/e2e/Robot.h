@@ -18,7 +18,10 @@ namespace robot {
 // How long a wait may take before it counts as a failure.
 constexpr DWORD DefaultTimeoutMs = 20000;
 
-// A started program; the destructor kills it if it still runs.
+// A started program; the destructor kills it if it still runs and waits
+// for its end. The ids of the processes that objects of this class hold
+// are known (HeldBySomeProcess), so that the scenarios can tell a program
+// they keep running from one left over.
 class Process {
 public:
     Process() = default;
@@ -41,11 +44,29 @@ public:
     // Waits for the end; false on time-out.
     bool WaitExit(DWORD timeoutMs, DWORD& exitCode) const;
     bool Running() const;
-    void Kill();
+    // Ends the process if it still runs and waits for its end, bounded;
+    // false when it did not end.
+    bool Kill();
+
+    // Whether a Process object of this program holds process pid.
+    static bool HeldBySomeProcess(DWORD pid);
 
 private:
+    void Hold();
+    void LetGo();
+
     PROCESS_INFORMATION info = {};
 };
+
+// A program running beside this one in the prefix.
+struct RunningProgram {
+    DWORD pid = 0;
+    std::string image;  // its file's full path
+};
+// Every process of the prefix but this one and the system's own (those
+// whose file lies in the Windows directory), and the command interpreter
+// too: it runs the uninstaller's self-removal batch.
+std::vector<RunningProgram> OtherPrograms();
 
 // Holds every thread of a process still while it lives, so that a state
 // that passes in a moment (a file in the middle of its copy) stays while

@@ -334,8 +334,48 @@ PageKind KindOf(HWND frame)
     return body != nullptr ? PageKind::Splash : PageKind::Unknown;
 }
 
+void WaitForOtherPrograms()
+{
+    std::vector<robot::RunningProgram> left;
+    auto noneLeft = [&] {
+        left.clear();
+        for (const robot::RunningProgram& p : robot::OtherPrograms()) {
+            if (!robot::Process::HeldBySomeProcess(p.pid))
+                left.push_back(p);
+        }
+        return left.empty();
+    };
+    if (robot::WaitFor(noneLeft))
+        return;
+    for (const robot::RunningProgram& p : left) {
+        ADD_FAILURE() << "still running from before: " << p.image << " (process " << p.pid << ")";
+        robot::Process::Open(p.pid).Kill();
+    }
+}
+
+robot::Process StartProgram(const std::string& exe, const std::string& workingDir, const std::string& arguments)
+{
+    WaitForOtherPrograms();
+    return robot::Process::Start(exe, workingDir, arguments);
+}
+
+namespace {
+
+// Every scenario of a test program starts once the programs of the one
+// before have ended, before its fixture copies a CD over their files.
+class OtherProgramsEnded : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { WaitForOtherPrograms(); }
+};
+
+[[maybe_unused]] const bool listening = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OtherProgramsEnded);
+    return true;
+}();
+
+}  // namespace
+
 SetupRun::SetupRun(const std::string& cdDir, const std::string& program)
-    : process(robot::Process::Start(cdDir + "\\" + program, cdDir))
+    : process(StartProgram(cdDir + "\\" + program, cdDir))
 {
 }
 

@@ -67,6 +67,20 @@ std::string RegistryValue(HKEY root, const std::string& key, const std::string& 
 bool RegistryKeyExists(HKEY root, const std::string& key);
 void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 
+// Waits until every program that a scenario started or left behind has
+// ended (robot::OtherPrograms), but those that a robot::Process object
+// still holds: the scenario keeps them running on purpose. One that is
+// still there when the wait is over fails the test, and is killed so that
+// the next scenario finds none. Every scenario starts with this wait (a
+// listener of the test program's), and so does every start of a program
+// below, so that no program meets the end of the one before: a Setup that
+// is still ending, its lock, its files.
+void WaitForOtherPrograms();
+// Starts a program once the others have ended (WaitForOtherPrograms); as
+// robot::Process::Start.
+robot::Process StartProgram(const std::string& exe, const std::string& workingDir = "",
+                            const std::string& arguments = "");
+
 // The uninstall page's Quit is the frame's Cancel button, relabelled.
 constexpr int QuitButtonId = IDC_CANCEL;
 
@@ -82,7 +96,8 @@ PageKind KindOf(HWND frame);
 // A run of Setup.exe from a CD folder, with the robot's hands on it.
 class SetupRun {
 public:
-    // Starts cdDir\Setup.exe (or another program name in the folder).
+    // Starts cdDir\Setup.exe (or another program name in the folder), once
+    // the programs not held have ended (StartProgram).
     explicit SetupRun(const std::string& cdDir, const std::string& program = PRODUCT_SETUP_EXE);
     // A run that someone else started (the launcher).
     explicit SetupRun(robot::Process started) : process(std::move(started)) {}

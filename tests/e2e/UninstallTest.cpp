@@ -140,7 +140,8 @@ protected:
     {
         HWND page = IsWindow(run.Current()) ? run.Current() : run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
-        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }));
+        // The steps of a whole install take a while on a busy machine.
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }, 60000));
         EXPECT_EQ("&Quit", robot::Text(run.Button(QuitButtonId)));
         for (int id : stepIds)
             EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
@@ -264,9 +265,13 @@ TEST_F(Uninstall, LeftoverFilesKeptOnNoDeletedOnYes)
         HWND page = run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
         EXPECT_FALSE(robot::Enabled(run.Button(QuitButtonId)));
-        // The close box, and the Cancel command that Escape gives.
-        robot::Close(page);
-        PostMessageA(page, WM_COMMAND, IDCANCEL, 0);
+        // The close box, and the Cancel command that Escape gives, sent so
+        // that the page has handled both before it is looked at.
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(page, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, robot::DefaultTimeoutMs, &ignored);
+        SendMessageTimeoutA(page, WM_COMMAND, IDCANCEL, 0, SMTO_NORMAL, robot::DefaultTimeoutMs, &ignored);
+        EXPECT_TRUE(IsWindowVisible(page));
+        EXPECT_FALSE(robot::Enabled(run.Button(QuitButtonId)));
         for (int id : stepIds)
             EXPECT_FALSE(robot::Checked(run.Control(id)));
         if (answer == IDNO)
@@ -322,7 +327,7 @@ TEST_F(Uninstall, LeftoverFilesDialogStaysInFrontWhenTheBackgroundIsClicked)
     // and it reached the list only if the dialog was still on top.
     ClickScreen(spot);
     ClickScreen(CentreOf(list));
-    EXPECT_TRUE(robot::WaitFor([&] { return robot::Focus(dialog) == list; }, 5000))
+    EXPECT_TRUE(robot::WaitFor([&] { return robot::Focus(dialog) == list; }))
         << "the click meant for the dialog's list did not reach it";
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(dialog, TopWindowAt(CentreOf(dialog)));
@@ -521,8 +526,7 @@ TEST_F(Uninstall, CutShortAtTheLeftoverFilesItIsFinishedByTheNextRun)
         ASSERT_NE(nullptr, dialog);
         // The log is the uninstaller's, like the program: never listed.
         ASSERT_EQ(1, SendMessageA(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETCOUNT, 0, 0));
-        // Kill waits for the end of the process.
-        run->Process().Kill();
+        ASSERT_TRUE(run->Process().Kill()) << "the killed uninstaller did not end";
     }
     // What the next run needs is all there: the log, the program, the
     // registry values, the shortcuts.

@@ -383,7 +383,7 @@ TEST_F(Wizard, OneSetupAtATime)
     SetupRun first(cd.Path());
     ASSERT_EQ(PageKind::Splash, KindOf(first.Page()));
     for (const char* program : {PRODUCT_SETUP_EXE, PRODUCT_UNINSTALL_EXE}) {
-        robot::Process other = robot::Process::Start(product + "\\QUORVEX.EXE", product);
+        robot::Process other = StartProgram(product + "\\QUORVEX.EXE", product);
         ASSERT_TRUE(other.Started());
         ASSERT_TRUE(robot::WaitFor([&] { return ForegroundProcess() == other.Id(); })) << program;
 
@@ -404,8 +404,7 @@ TEST_F(Wizard, OneSetupAtATime)
     // Once the first has ended, killed or not, the next one runs.
     SetupRun killed(cd.Path());
     ASSERT_EQ(PageKind::Splash, KindOf(killed.Page()));
-    // Kill waits for the end of the process.
-    killed.Process().Kill();
+    ASSERT_TRUE(killed.Process().Kill()) << "the killed Setup did not end";
     SetupRun after(cd.Path());
     ASSERT_EQ(PageKind::Splash, KindOf(after.Page()));
     CancelWizard(after);
