@@ -9,6 +9,11 @@ void WriteLogHeader(Stream& log)
     log.WriteLine(Str(""));
 }
 
+Str CreatedDirectoryLine(const Str& relative)
+{
+    return Str("DIR=") + relative;
+}
+
 Str ExpandLinkArguments(const Str& arguments, const Str& installDir)
 {
     Str out;

@@ -10,11 +10,21 @@
 //   ; Brenlo Setup LOG file
 //   ; Please do not edit or delete this file...
 //   (empty line)
+//   DIR=.                 the install directory, when the install made it
+//   DIR=path              one per folder the install makes below it, each
+//                         written before the folder is made
 //   FILE=path             one per file copied, in manifest order
 //   FILE=MIDI mappings\foo.qmm
 //   KEY=name              one per KEY line of the manifest
 //   EXT=extension         one per EXT line of the manifest
 //   LINK=name,pif,desktop one per shortcut the install attempted
+//
+// The DIR lines are what lets the uninstaller tell the installation's
+// folders from the user's: it offers to delete leftover files only in the
+// folders they name. A folder that was there before the install is never
+// named, and a DIR line whose folder was not made after all names nothing
+// of the user's. Uninstallers that know only the first four keywords skip
+// DIR lines (manifest/InstallPlan.h).
 //
 // Every line, the last and the empty one included, ends with CR LF. The
 // header lines and the MIDI mappings line are the product's
@@ -22,6 +32,10 @@
 
 // Writes the three header lines.
 void WriteLogHeader(Stream& log);
+
+// The DIR line of relative, a folder below the install directory, or
+// InstallDirEntry for the install directory itself.
+Str CreatedDirectoryLine(const Str& relative);
 
 // A shortcut's arguments with every "%s" replaced by the install directory
 // and every "%%" by "%". The text comes from the manifest, so it is never

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Product.h"
+#include "manifest/InstallPlan.h"
 #include "streams/FileStream.h"
 #include "tests/support/TempDir.h"
 
@@ -13,10 +14,12 @@ TEST(InstallLog, HeaderLines)
     FileStream log(path);
     ASSERT_TRUE(log.OpenWrite());
     WriteLogHeader(log);
+    log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
+    log.WriteLine(CreatedDirectoryLine(Str("MIDI mappings")));
     log.WriteLine(Str(product::MidiMappingsLogLine));
     ASSERT_TRUE(log.Close());
     EXPECT_EQ("; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n"
-              "FILE=MIDI mappings\\foo.qmm\r\n",
+              "DIR=.\r\nDIR=MIDI mappings\r\nFILE=MIDI mappings\\foo.qmm\r\n",
               ReadWholeFile(path.CStr()));
 }
 

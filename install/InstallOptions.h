@@ -20,4 +20,7 @@ struct InstallOptions {
     int64_t componentSizes[ComponentCount] = {};
     // Bytes the chosen components and the common files need.
     int64_t totalSize = 0;
+    // Whether the wizard made the install directory, rather than the user
+    // choosing a folder that was there (and may hold the user's files).
+    bool installDirCreated = false;
 };

@@ -9,6 +9,23 @@
 #include "system/Registry.h"
 #include "system/Shortcuts.h"
 
+namespace {
+
+// The folders on the way to relative below installDir that do not exist
+// yet, parents first.
+void MissingFolders(const Str& installDir, const Str& relative, DynArray<Str>& missing)
+{
+    for (int i = 1; i <= relative.Length(); ++i) {
+        if (i < relative.Length() && relative.CharAt(i) != '\\')
+            continue;
+        Str folder = relative.Left(i);
+        if (!DirectoryExists(JoinPath(installDir, folder)))
+            missing.Append(folder);
+    }
+}
+
+}  // namespace
+
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
                        InstallPrompts& prompts, CopyProgress& progress)
     : plan(plan), options(options), setupDir(setupDir), prompts(prompts), progress(progress)
@@ -22,7 +39,9 @@ bool InstallRun::RunInstall()
     if (!log.OpenWrite())
         return false;
     WriteLogHeader(log);
-    if (!CreateDirectories() || !CopyFiles(log)) {
+    if (options.installDirCreated)
+        log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
+    if (!CreateDirectories(log) || !CopyFiles(log)) {
         log.Close();
         RemoveFile(logPath);
         RemoveCreatedDirectories(createdDirectories);
@@ -36,12 +55,18 @@ bool InstallRun::RunInstall()
     return true;
 }
 
-bool InstallRun::CreateDirectories()
+bool InstallRun::CreateDirectories(Stream& log)
 {
     for (int i = 0; i < plan.directories.Count(); ++i) {
         const Str& entry = plan.directories[i];
         if (SkipsDirectory(options, entry))
             continue;
+        // Only the folders this run makes are the installation's: one that
+        // was there already may hold the user's files.
+        DynArray<Str> missing;
+        MissingFolders(options.installDir, entry, missing);
+        for (int j = 0; j < missing.Count(); ++j)
+            log.WriteLine(CreatedDirectoryLine(missing[j]));
         Str path = JoinPath(options.installDir, entry);
         while (!CreateDirectoryTree(path, &createdDirectories)) {
             if (!prompts.AskRetry(InstallProblem::DirectoryNotCreated, path))

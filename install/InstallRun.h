@@ -20,7 +20,9 @@ public:
     // True when the whole install succeeded, false when it was cancelled or
     // failed and undone.
     bool RunInstall();
-    bool CreateDirectories();
+    // Creates the plan's directories, each folder's DIR line in the log
+    // before the folder is made.
+    bool CreateDirectories(Stream& log);
     bool CopyFiles(Stream& log);
     void WriteRegistryAndTypes(Stream& log);
     void CreateShortcuts(Stream& log);

@@ -120,6 +120,8 @@ bool InstallPlan::Parse(Stream& source)
             keys.Append(value);
         else if (keyword == "EXT")
             AddExtension(value);
+        else if (keyword == "DIR")
+            createdDirectories.Append(value);
     }
     source.Close();
 

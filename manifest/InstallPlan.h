@@ -12,11 +12,14 @@
 //   LINK=name[,pif[,desktop[,target[,arguments[,icon[,iconIndex]]]]]]
 //   KEY=value name (commas included)
 //   EXT=extension[,description[,opener[,iconFile[,iconIndex]]]]
+//   DIR=path (the log only: a folder the install created, below the install
+//            directory; InstallDirEntry for the install directory itself)
 //
 // A line ends at LF (a CR before it is dropped); lines longer than 2,047
 // bytes are read in pieces. Empty lines, lines whose first byte is ";", lines
 // without "=" and lines whose keyword (the exact, case-sensitive text before
-// the first "=") is none of the four are skipped. Values split at every ","
+// the first "=") is none of the five are skipped: a reader that knows fewer
+// keywords (an older uninstaller and its DIR lines) passes over the others. Values split at every ","
 // without trimming; a field missing at the end takes its default.
 //
 // The checksum of a FILE line is the CRC-32C of the file's bytes as
@@ -24,6 +27,10 @@
 // hexadecimal digits ("FILE=Docs\Read.txt,0,e3069283"). It is optional:
 // a line without it, or with a third field in any other form, installs
 // unchecked (pak check reports the other forms). The log never carries it.
+
+// The DIR value that stands for the install directory itself: recorded when
+// the install made it, so that everything in it is the installation's.
+constexpr char InstallDirEntry[] = ".";
 
 // The seven size groups; the first six are also the indexes of the
 // component choices.
@@ -89,6 +96,10 @@ public:
     DynArray<LinkEntry> links;
     DynArray<KeyEntry> keys;
     DynArray<ExtEntry> extensions;
+    // The DIR values in the order read: folders the install created, which
+    // are the only ones whose leftover files the uninstaller may offer to
+    // delete. Outside input like every path of the log; a manifest has none.
+    DynArray<Str> createdDirectories;
 
 private:
     void AddFile(Str& value);

@@ -132,6 +132,35 @@ TEST_P(Grammar, GivesThePlan)
 INSTANTIATE_TEST_SUITE_P(Manifest, Grammar, testing::ValuesIn(grammarCases),
                          [](const testing::TestParamInfo<GrammarCase>& info) { return std::string(info.param.name); });
 
+// The log's DIR lines: their values as written, in order, and nothing else
+// of the plan changes, so a log with them gives every other list as a log
+// without them does (which is all an older reader, skipping them, sees).
+TEST(Manifest, DirLinesAreTheCreatedFoldersOnly)
+{
+    const std::string plain = "; Brenlo Setup LOG file\r\n\r\nFILE=Test\\Images\\A.BMP\r\nKEY=PATH\r\n"
+                              "EXT=EDI\r\nLINK=Quorvex,0,1\r\n";
+    const std::string withDirs = "; Brenlo Setup LOG file\r\n\r\nDIR=.\r\nDIR=Test\r\nDIR=Test\\Images\r\n"
+                                 "FILE=Test\\Images\\A.BMP\r\nDIR=Samples,1\r\nDIR=\r\nKEY=PATH\r\n"
+                                 "dir=lower\r\nDIR =blank\r\nEXT=EDI\r\nLINK=Quorvex,0,1\r\nDIR=..\\out";
+    InstallPlan before;
+    MemoryStream plainSource(plain.data(), static_cast<int>(plain.size()));
+    ASSERT_TRUE(before.Parse(plainSource));
+    InstallPlan after;
+    MemoryStream source(withDirs.data(), static_cast<int>(withDirs.size()));
+    ASSERT_TRUE(after.Parse(source));
+
+    std::string created;
+    for (int i = 0; i < after.createdDirectories.Count(); ++i)
+        created = Join(created, after.createdDirectories[i].CStr());
+    EXPECT_EQ(created, ". | Test | Test\\Images | Samples,1 |  | ..\\out");
+    EXPECT_EQ(before.createdDirectories.Count(), 0);
+    EXPECT_EQ(FilesOf(after), FilesOf(before));
+    EXPECT_EQ(LinksOf(after), LinksOf(before));
+    EXPECT_EQ(KeysOf(after), KeysOf(before));
+    EXPECT_EQ(ExtensionsOf(after), ExtensionsOf(before));
+    EXPECT_EQ(DirectoriesOf(after), DirectoriesOf(before));
+}
+
 TEST(Manifest, SourceThatCannotBeOpenedLeavesThePlanEmpty)
 {
     FileStream missing(Str("no-such-kit-directory/Uninstall.log"));

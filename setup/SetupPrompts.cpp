@@ -33,8 +33,8 @@ bool SetupPrompts::ConfirmUninstall()
            ButtonNo;
 }
 
-void SetupPrompts::OfferLeftoverFiles(const Str& installDir)
+void SetupPrompts::OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories)
 {
-    UnknownFilesDialog leftovers(installDir, owner);
+    UnknownFilesDialog leftovers(installDir, createdDirectories, owner);
     leftovers.DoModal();
 }

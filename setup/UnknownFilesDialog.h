@@ -1,17 +1,20 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
 #include "win/Dialog.h"
 
-// Lists the files left in the install directory after the logged ones are
-// gone (ScanInstallDirectory) and deletes them all on Yes. It ends at once,
+// Lists the files left in the folders the install created after the logged
+// ones are gone (ScanLeftoverFiles) and deletes them all on Yes. It ends at once,
 // unseen, when nothing is left. It is owned by the given window (the
 // background), which is disabled while it is up and can never be raised
 // above it; the owner's other windows (the uninstall page) stay in front of
 // the owner, just below the dialog.
 class UnknownFilesDialog : public Dialog {
 public:
-    UnknownFilesDialog(const Str& installDir, HWND owner);
+    // createdDirectories: the log's DIR values; they must outlive the
+    // dialog.
+    UnknownFilesDialog(const Str& installDir, const DynArray<Str>& createdDirectories, HWND owner);
 
 protected:
     bool OnInitDialog() override;
@@ -20,4 +23,5 @@ protected:
 
 private:
     Str installDir;
+    const DynArray<Str>& createdDirectories;
 };

@@ -163,6 +163,11 @@ void SetupApp::FinishInstall()
 {
     Str setupDir;
     ModuleDirectory(setupDir);
+    options.installDirCreated = false;
+    for (int i = 0; i < createdDirectories.Count(); ++i) {
+        if (createdDirectories[i].EqualsNoCase(options.installDir))
+            options.installDirCreated = true;
+    }
     CopyProgressDialog window(MainHandle(*this));
     SetupPrompts prompts(MainHandle(*this));
     InstallRun run(plan, options, setupDir, prompts, window);

@@ -84,20 +84,11 @@ bool Resolve(const Str& path, Str& result)
     return true;
 }
 
-// Whether path is root or lies below it, letter case aside.
-bool IsAtOrBelow(const Str& path, const Str& root)
-{
-    int n = root.Length();
-    if (path.Length() < n || !path.Left(n).EqualsNoCase(root))
-        return false;
-    return path.Length() == n || path.CharAt(n) == '\\';
-}
-
 // Whether path names something strictly below root: more than root and the
 // backslash after it.
 bool IsStrictlyBelow(const Str& path, const Str& root)
 {
-    return path.Length() > root.Length() + 1 && IsAtOrBelow(path, root);
+    return path.Length() > root.Length() + 1 && IsPathAtOrBelow(path, root);
 }
 
 // A handle for looking at path and asking where it leads, for files and
@@ -265,6 +256,14 @@ bool RemoveDirectoryChain(const Str& path, const Str& stop)
     return true;
 }
 
+bool IsPathAtOrBelow(const Str& path, const Str& root)
+{
+    int n = root.Length();
+    if (path.Length() < n || !path.Left(n).EqualsNoCase(root))
+        return false;
+    return path.Length() == n || path.CharAt(n) == '\\';
+}
+
 bool FinalPathName(const Str& path, Str& out)
 {
     // "C:" alone names the drive's current directory, not its root.
@@ -286,7 +285,7 @@ bool IsEntryInside(const Str& path, const Str& rootFinal)
     EntryView view;
     if (!LookAtEntry(path, view) || IsLinkView(view))
         return false;
-    return !rootFinal.IsEmpty() && IsAtOrBelow(view.directoryFinal, rootFinal);
+    return !rootFinal.IsEmpty() && IsPathAtOrBelow(view.directoryFinal, rootFinal);
 }
 
 bool RemoveFileInside(const Str& path, const Str& rootFinal)

@@ -62,6 +62,10 @@ void RemoveCreatedDirectories(DynArray<Str>& created);
 // in use, a link).
 bool RemoveDirectoryChain(const Str& path, const Str& stop);
 
+// Whether path is root or lies below it, as text, letter case aside ("C:\\A"
+// is at or below "C:\\A" and "c:\\a", not below "C:\\AB").
+bool IsPathAtOrBelow(const Str& path, const Str& root);
+
 // The full path that the system finally reaches for path, every link on the
 // way and at its end followed, names as stored on disk, in drive-letter form
 // ("C:\Data\Quorvex", "C:" for a drive's root) without a trailing

@@ -77,6 +77,21 @@ TEST(SplitPath, SplitsAtLastBackslashOrFirstColon)
     }
 }
 
+TEST(IsPathAtOrBelow, ComparesWholeComponentsIgnoringCase)
+{
+    const struct {
+        const char* path;
+        const char* root;
+        bool below;
+    } cases[] = {
+        {"C:\\A", "C:\\A", true},      {"c:\\a\\b", "C:\\A", true}, {"C:\\AB", "C:\\A", false},
+        {"C:\\", "C:\\A", false},      {"C:\\A", "C:\\A\\B", false}, {"D:\\A", "C:\\A", false},
+        {"C:\\A\\", "C:\\A", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.below, IsPathAtOrBelow(c.path, c.root)) << c.path << " in " << c.root;
+}
+
 TEST(ModulePaths, NameTheRunningTestProgram)
 {
     char full[MAX_PATH];

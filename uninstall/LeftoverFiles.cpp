@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "core/Product.h"
+#include "manifest/InstallPlan.h"
 #include "system/Handles.h"
 #include "system/Paths.h"
+#include "uninstall/LogPaths.h"
 
 namespace {
 
@@ -44,13 +46,59 @@ void Walk(const Str& base, const Str& relative, DynArray<Str>* list, const Str& 
     } while (FindNextFileA(first, &found));
 }
 
+// A folder to walk: its path relative to the install directory (empty, or
+// ending with a backslash) and its final path.
+struct WalkRoot {
+    Str relative;
+    Str final;
+};
+
+// The folder a DIR value names, when it passes the log's rules.
+bool RootOf(const Str& installDir, const Str& rootFinal, const Str& value, WalkRoot& root)
+{
+    if (value == InstallDirEntry) {
+        root.relative = Str();
+        root.final = rootFinal;
+        return true;
+    }
+    Str relative = value;
+    relative.TrimRight("\\");
+    Str path = JoinPath(installDir, relative);
+    if (!IsInsideInstallDir(relative) || !IsEntryInside(path, rootFinal) || !FinalPathName(path, root.final))
+        return false;
+    root.relative = relative + Str("\\");
+    return true;
+}
+
+// Whether roots[i] lies in another root that is walked: one that holds it,
+// or the same folder named earlier.
+bool IsCovered(const DynArray<WalkRoot>& roots, int i)
+{
+    for (int j = 0; j < roots.Count(); ++j) {
+        if (j == i || !IsPathAtOrBelow(roots[i].final, roots[j].final))
+            continue;
+        if (!roots[i].final.EqualsNoCase(roots[j].final) || j < i)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-void ScanInstallDirectory(const Str& base, const Str& relative, DynArray<Str>* list)
+void ScanLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories, DynArray<Str>* list)
 {
-    Str top = base;
-    top.TrimRight("\\");
     Str rootFinal;
-    if (FinalPathName(top, rootFinal))
-        Walk(base, relative, list, rootFinal);
+    if (!FinalPathName(installDir, rootFinal))
+        return;
+    DynArray<WalkRoot> roots;
+    for (int i = 0; i < createdDirectories.Count(); ++i) {
+        WalkRoot root;
+        if (RootOf(installDir, rootFinal, createdDirectories[i], root))
+            roots.Append(root);
+    }
+    Str base = installDir + Str("\\");
+    for (int i = 0; i < roots.Count(); ++i) {
+        if (!IsCovered(roots, i))
+            Walk(base, roots[i].relative, list, rootFinal);
+    }
 }

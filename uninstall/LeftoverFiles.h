@@ -3,16 +3,25 @@
 #include "core/DynArray.h"
 #include "core/Str.h"
 
-// The one walk of the install directory for the files left after the logged
-// ones are gone (the user's documents, files the product made, files that
-// failed to delete), depth first in the order the system returns the
-// entries: with a list it appends each file's path relative to base,
-// without one it deletes the file. The uninstaller and its log at the top
-// are skipped (exactly their names): the uninstall removes them itself,
-// last. Directories are neither listed nor deleted. Every entry is judged
-// by what it reaches (IsEntryInside against base's final path): links
-// (junctions, symbolic links, a host's symlinks under Wine, file links
-// included) are neither entered, listed nor deleted, so nothing outside the
-// install directory is ever touched. base ends with a backslash; relative
-// is empty or ends with one.
-void ScanInstallDirectory(const Str& base, const Str& relative, DynArray<Str>* list);
+// The files left after the logged ones are gone (the user's documents,
+// files the product made, files that failed to delete), looked for only in
+// the folders the installation created: createdDirectories are the log's
+// DIR values, relative to installDir, InstallDirEntry standing for
+// installDir itself. A folder that was there before the install is named by
+// no DIR line and never walked, so an install into a folder of the user's
+// never offers the user's files; a log without DIR lines (written by an
+// older Setup) offers nothing.
+//
+// The values are outside input: each must stay inside installDir by its
+// text (IsInsideInstallDir) and be an entry of its own there (IsEntryInside
+// against installDir's final path), not a link; a folder that lies in
+// another walked one is walked once, with it. Each walk goes depth first in
+// the order the system returns the entries: with a list it appends each
+// file's path relative to installDir, without one it deletes the file. The
+// uninstaller and its log at the top are skipped (exactly their names): the
+// uninstall removes them itself, last. Directories are neither listed nor
+// deleted. Every entry is judged by what it reaches: links (junctions,
+// symbolic links, a host's symlinks under Wine, file links included) are
+// neither entered, listed nor deleted, so nothing outside the install
+// directory is ever touched.
+void ScanLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories, DynArray<Str>* list);

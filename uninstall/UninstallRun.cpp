@@ -53,7 +53,7 @@ void UninstallRun::RemoveInstalledFiles()
     InstallTree tree(options.installDir);
     for (int i = 0; i < plan.files.Count(); ++i)
         tree.RemoveFile(plan.files[i].path);
-    prompts.OfferLeftoverFiles(options.installDir);
+    prompts.OfferLeftoverFiles(options.installDir, plan.createdDirectories);
 }
 
 void UninstallRun::RemoveShortcuts()

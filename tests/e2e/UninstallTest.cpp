@@ -135,6 +135,23 @@ protected:
         return dialog;
     }
 
+    // Runs the uninstaller from the install directory up to its
+    // leftover-files dialog, which must list exactly file, answers Yes and
+    // waits until the steps and the batch are done.
+    void YesToTheOneLeftover(const wchar_t* file)
+    {
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        HWND dialog = ConfirmToTheOneLeftover(run);
+        ASSERT_NE(nullptr, dialog);
+        WCHAR item[MAX_PATH] = L"";
+        SendMessageW(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(file, item);
+        robot::Click(GetDlgItem(dialog, IDOK));
+        ASSERT_TRUE(robot::WaitGone(dialog));
+        QuitAfterTheSteps(run);
+        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
+    }
+
     // Waits for the fourth tick, checks the page, presses Quit.
     void QuitAfterTheSteps(SetupRun& run)
     {
@@ -495,16 +512,7 @@ TEST_F(Uninstall, LinksInTheInstallDirectoryNeverReachOutside)
 
     // Of what is left, the user's file is listed and the links are not;
     // Yes deletes the file and nothing the links lead to.
-    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
-    HWND dialog = ConfirmToTheOneLeftover(run);
-    ASSERT_NE(nullptr, dialog);
-    WCHAR item[MAX_PATH] = L"";
-    SendMessageW(GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(item));
-    EXPECT_STREQ(L"Database\\Notes.txt", item);
-    robot::Click(GetDlgItem(dialog, IDOK));
-    ASSERT_TRUE(robot::WaitGone(dialog));
-    QuitAfterTheSteps(run);
-    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(YesToTheOneLeftover(L"Database\\Notes.txt"));
 
     EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
     EXPECT_EQ("keep me too", ReadFile(outside.File("par.txt")));
@@ -621,5 +629,80 @@ TEST_F(Uninstall, RemovalStopsAtTheInstallDirectoryAndAtTheProgramsFolder)
     EXPECT_TRUE(IsDirectory(programs));
     EXPECT_TRUE(IsDirectory(start.File("StartMenu")));
     EXPECT_FALSE(Exists(programs + "\\Brenlo Test"));
+    ExpectRegistryAndShortcutsGone();
+}
+
+namespace {
+
+// A folder of the user's with their files, there before the install: at its
+// top, in a folder of its own, and in a folder the install also uses.
+const char* const usersFiles[] = {"Letter.txt", "Docs\\Report.txt", "Database\\Mine.txt"};
+
+bool MakeUsersFolder(const std::string& dir)
+{
+    for (const char* folder : {"", "\\Docs", "\\Database"}) {
+        if (!CreateDirectoryA((dir + folder).c_str(), nullptr))
+            return false;
+    }
+    for (const char* file : usersFiles) {
+        if (!WriteFile(dir + "\\" + file, std::string("the user's ") + file))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(Uninstall, IntoAFolderOfTheUsersYesOnTheLeftoversKeepsTheUsersFiles)
+{
+    // The user typed their own folder and answered "Install here anyway";
+    // after the install they saved a file in a folder the install made.
+    ASSERT_TRUE(MakeUsersFolder(Dir()));
+    InstallEverything();
+    ASSERT_TRUE(Exists(Dir() + "\\Database\\Database.kyb"));
+    ASSERT_TRUE(WriteFile(Dir() + "\\Test\\Notes.txt", "my notes"));
+
+    // Only that file is offered: neither the folder's own files nor those
+    // in its folders that were there before.
+    ASSERT_NO_FATAL_FAILURE(YesToTheOneLeftover(L"Test\\Notes.txt"));
+
+    // The user's files stay, byte for byte, and nothing else does.
+    std::vector<std::string> expected(std::begin(usersFiles), std::end(usersFiles));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, ListFiles(Dir()));
+    for (const char* file : usersFiles)
+        EXPECT_EQ(std::string("the user's ") + file, ReadFile(Dir() + "\\" + file)) << file;
+    EXPECT_FALSE(Exists(Dir() + "\\Test"));
+    ExpectRegistryAndShortcutsGone();
+}
+
+TEST_F(Uninstall, ALogWithoutFolderRecordsOffersNoLeftovers)
+{
+    // A log as an older Setup wrote it, without DIR lines: nothing tells the
+    // installation's folders from the user's, so no leftover is offered.
+    InstallEverything();
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+    std::string older;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find("\r\n", at);
+        end = end == std::string::npos ? log.size() : end + 2;
+        if (log.compare(at, 4, "DIR=") != 0)
+            older += log.substr(at, end - at);
+        at = end;
+    }
+    ASSERT_NE(log, older);
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, older));
+    ASSERT_TRUE(WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"));
+
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    ASSERT_NE(nullptr, run.Page("Uninstall"));
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }));
+    EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
+    // Every logged file went; the user's file and its folders stay.
+    EXPECT_EQ((std::vector<std::string>{"Database\\Notes.txt"}), ListFiles(Dir()));
+    EXPECT_EQ("my notes", ReadFile(Dir() + "\\Database\\Notes.txt"));
     ExpectRegistryAndShortcutsGone();
 }
