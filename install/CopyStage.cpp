@@ -26,6 +26,11 @@ bool RealDisk::Remove(const Str& path)
     return RemoveFile(path);
 }
 
+bool RealDisk::SameFile(const Str& a, const Str& b)
+{
+    return IsSameFile(a, b);
+}
+
 CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress)
     : disk(disk), prompts(prompts), progress(progress), block(new unsigned char[CopyBlockSize])
 {
@@ -49,10 +54,12 @@ bool CopyStage::CopyFiles(const InstallPlan& plan, const InstallOptions& options
             continue;
         }
         // Undo the stage: the uninstaller and every earlier entry, copied or
-        // skipped (a file of that name may be left from an earlier install).
-        disk.Remove(uninstaller);
+        // skipped (a file of that name may be left from an earlier install),
+        // but never a file that is a source itself: a skipped entry's
+        // destination may be the CD's own file.
+        RemoveCopy(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
         for (int j = 0; j < i; ++j)
-            disk.Remove(JoinPath(installDir, plan.files[j].path));
+            RemoveCopy(JoinPath(installDir, plan.files[j].path), JoinPath(dataDir, plan.files[j].path));
         return false;
     }
     log.WriteLine(Str(product::MidiMappingsLogLine));
@@ -72,6 +79,17 @@ void CopyStage::Abandon(Stream& src, Stream& dst, const Str& dstPath)
     src.Close();
     dst.Close();
     disk.Remove(dstPath);
+}
+
+bool CopyStage::ReachesSource(const Str& dstPath, const Str& srcPath)
+{
+    return disk.SameFile(dstPath, srcPath) || (!archivePath.IsEmpty() && disk.SameFile(dstPath, archivePath));
+}
+
+void CopyStage::RemoveCopy(const Str& dstPath, const Str& srcPath)
+{
+    if (!ReachesSource(dstPath, srcPath))
+        disk.Remove(dstPath);
 }
 
 bool CopyStage::StopsForCancel()
@@ -114,7 +132,8 @@ CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const 
     progress.SetPosition(position);
     if (!src.OpenRead())
         return AskRetry(InstallProblem::CannotOpen, srcPath) ? CopyEnd::Again : CopyEnd::Failed;
-    while (!dst.OpenWrite()) {
+    // Opening for writing empties the file: never the one being read.
+    while (ReachesSource(dstPath, srcPath) || !dst.OpenWrite()) {
         if (!AskRetry(InstallProblem::CannotCreate, dstPath)) {
             src.Close();
             return CopyEnd::Failed;

@@ -72,6 +72,9 @@ public:
     virtual int PackedLength(const Str& archivePath, const Str& name) = 0;
     // Deletes the file at path; false when there was none or it stays.
     virtual bool Remove(const Str& path) = 0;
+    // Whether the two paths reach the same file, judged by the object and
+    // not by the text (IsSameFile); false when either reaches nothing.
+    virtual bool SameFile(const Str& a, const Str& b) = 0;
 };
 
 // The files of the disk: file streams, and members read through the
@@ -82,12 +85,17 @@ public:
     std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override;
     int PackedLength(const Str& archivePath, const Str& name) override;
     bool Remove(const Str& path) override;
+    bool SameFile(const Str& a, const Str& b) override;
 };
 
 // Copies the product's files in 64 KiB blocks, with the progress window and
 // the Retry/Cancel questions; a Cancel takes effect after the block in
 // progress. Whatever fails is undone: no partial file stays, and a stage
-// that does not finish removes what it copied.
+// that does not finish removes what it copied. A destination that reaches
+// its own source or the package archive by whatever spelling (the install
+// directory typed as the CD's own folder, a short name, a link) is never
+// opened for writing, which would empty the file being read: it is the
+// "Cannot create" question, and the undo never deletes it.
 class CopyStage {
 public:
     CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress);
@@ -115,8 +123,9 @@ public:
     // failed as it was closed; the caller copies from a source opened afresh.
     enum class CopyEnd { Copied, Failed, Again };
     // Opens both streams (closed on entry), copies in blocks with progress
-    // and the questions, closes both; the paths only serve the questions and
-    // the deletion of a partial destination. A source that ends before its
+    // and the questions, closes both; the paths serve the questions, the
+    // deletion of a partial destination, and the check that the destination
+    // is not the source (nor the archive) before it is opened for writing. A source that ends before its
     // length, or whose bytes do not sum to checksum when one is given, is a
     // read error.
     CopyEnd CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst,
@@ -129,6 +138,10 @@ public:
 private:
     bool AskRetry(InstallProblem problem, const Str& path);
     void Abandon(Stream& src, Stream& dst, const Str& dstPath);
+    // Whether writing dstPath would write onto srcPath or the archive.
+    bool ReachesSource(const Str& dstPath, const Str& srcPath);
+    // Deletes a copy the stage made, unless it is its source.
+    void RemoveCopy(const Str& dstPath, const Str& srcPath);
     // Refreshes the window; true when the copy must stop for Cancel.
     bool StopsForCancel();
 

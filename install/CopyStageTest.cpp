@@ -22,6 +22,12 @@
 #include "tests/support/TempDir.h"
 #include "tools/pak/Archive.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "tests/support/HostLink.h"
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -454,5 +460,139 @@ TEST_F(CopyStageTest, UnknownPackedFlagFailsTheStageWithoutAsking)
     EXPECT_TRUE(prompts.asked.empty());
     ExpectUndone();
 }
+
+// A link made as the host makes it (under Wine from the host side: no
+// Windows call of Wine makes one), to target relative to the link's folder.
+bool MakeLink(const fs::path& link, const std::string& target)
+{
+#if defined(_WIN32)
+    return MakeHostLink(link.string(), target);
+#else
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+// The install directory or one destination reaching a source by another
+// spelling than its own: the stage must refuse to write there.
+struct SourceSpelling {
+    const char* name;
+    // Sets the case up: the install directory to use, links made; false
+    // when this system cannot spell the case.
+    bool (*make)(const fs::path& cd, const fs::path& install, std::string& installDir);
+    const char* refused;  // the destination asked about, below installDir
+    int packed;           // its FILE line's flag
+};
+
+const SourceSpelling sourceSpellings[] = {
+    {"InstallDirIsALinkToTheCd",
+     [](const fs::path&, const fs::path& install, std::string& dir) {
+         dir = (install.parent_path() / "cdlink").string();
+         return MakeLink(dir, "cd");
+     },
+     "A.TXT", 0},
+    {"DestinationIsAFileLinkToItsSource",
+     [](const fs::path&, const fs::path& install, std::string& dir) {
+         dir = install.string();
+         return MakeLink(install / "A.TXT", "../cd/A.TXT");
+     },
+     "A.TXT", 0},
+    {"PackedDestinationIsALinkToTheArchive",
+     [](const fs::path&, const fs::path& install, std::string& dir) {
+         dir = install.string();
+         return MakeLink(install / "Sub" / "C.BIN", "../../cd/" PRODUCT_PACK_NAME);
+     },
+     "Sub\\C.BIN", 1},
+    {"DestinationIsASecondHardLinkOfItsSource",
+     [](const fs::path& cd, const fs::path& install, std::string& dir) {
+         dir = install.string();
+         std::error_code error;
+         fs::create_hard_link(cd / "Sub" / "B.DAT", install / "Sub" / "B.DAT", error);
+         return !error;
+     },
+     "Sub\\B.DAT", 0},
+#if defined(_WIN32)
+    {"InstallDirIsTheCdInAnotherCase",
+     [](const fs::path& cd, const fs::path&, std::string& dir) {
+         dir = (cd.parent_path() / "CD").string();
+         return true;
+     },
+     "A.TXT", 0},
+    {"InstallDirIsTheCdByItsShortName",
+     [](const fs::path& cd, const fs::path&, std::string& dir) {
+         char shortPath[MAX_PATH];
+         DWORD n = GetShortPathNameA(cd.string().c_str(), shortPath, MAX_PATH);
+         dir = shortPath;
+         return n > 0 && n < MAX_PATH && dir != cd.string();
+     },
+     "A.TXT", 0},
+#endif
+};
+
+void PrintTo(const SourceSpelling& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CopyStageOwnSource : public CopyStageTest, public testing::WithParamInterface<SourceSpelling> {
+protected:
+    void TearDown() override
+    {
+#if defined(_WIN32)
+        // From the host side: the Windows side would follow the links and
+        // delete what they lead to.
+        EXPECT_TRUE(RemoveHostTree(dir.Path().string()));
+#endif
+    }
+};
+
+TEST_P(CopyStageOwnSource, IsCannotCreateAndTheSourceStaysIntact)
+{
+    const SourceSpelling& c = GetParam();
+    std::map<std::string, std::string> cdBefore = Snapshot(cd);
+    std::string installDir;
+    ASSERT_TRUE(c.make(cd, install, installDir)) << "cannot spell the case here";
+    choices.installDir = Str(installDir.c_str());
+    prompts.answers = {true, false};
+
+    EXPECT_FALSE(Run());
+
+    // Asked, Retry refused again, Cancel; nothing was opened for writing.
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    for (const auto& asked : prompts.asked) {
+        EXPECT_EQ(asked.first, InstallProblem::CannotCreate);
+        EXPECT_EQ(asked.second, installDir + "\\" + c.refused);
+    }
+    EXPECT_TRUE(Snapshot(cd) == cdBefore) << "a file of the CD changed";
+    EXPECT_FALSE(fs::exists(cd / PRODUCT_UNINSTALL_EXE));
+}
+
+TEST_P(CopyStageOwnSource, TheUndoNeverDeletesASource)
+{
+    // A file the choices skip comes first: the undo removes what may be
+    // left of it from an earlier install, unless that is the CD's own file.
+    const SourceSpelling& c = GetParam();
+    const std::string text =
+        std::string("FILE=Samples\\S.WAV,0\r\nFILE=") + c.refused + "," + std::to_string(c.packed) + "\r\n";
+    MemoryStream source(text.data(), static_cast<int>(text.size()));
+    InstallPlan skippedFirst;
+    ASSERT_TRUE(skippedFirst.Parse(source));
+    std::string installDir;
+    ASSERT_TRUE(c.make(cd, install, installDir)) << "cannot spell the case here";
+    if (installDir == install.string()) {
+        ASSERT_TRUE(MakeLink(install / "Samples", "../cd/Samples"));
+    }
+    std::map<std::string, std::string> cdBefore = Snapshot(cd);
+    choices.installDir = Str(installDir.c_str());
+
+    EXPECT_FALSE(Run(skippedFirst));
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].first, InstallProblem::CannotCreate);
+    EXPECT_TRUE(Snapshot(cd) == cdBefore) << "a file of the CD changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, CopyStageOwnSource, testing::ValuesIn(sourceSpellings),
+                         [](const testing::TestParamInfo<SourceSpelling>& info) { return std::string(info.param.name); });
 
 }  // namespace

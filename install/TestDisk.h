@@ -120,6 +120,7 @@ public:
         return RealDisk::PackedLength(HostPath(archivePath), name);
     }
     bool Remove(const Str& path) override { return RealDisk::Remove(HostPath(path)); }
+    bool SameFile(const Str& a, const Str& b) override { return RealDisk::SameFile(HostPath(a), HostPath(b)); }
 
     std::map<std::string, Fault> faults;
     int membersOpened = 0;

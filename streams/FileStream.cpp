@@ -4,7 +4,11 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
+
+#include "system/Handles.h"
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -139,3 +143,41 @@ bool RemoveFile(const Str& path)
 {
     return remove(path.CStr()) == 0;
 }
+
+#if defined(_WIN32)
+
+namespace {
+
+// The identity of the file path reaches: opened for no access at all, so
+// that a file held open by anyone (the source being read) is looked at too.
+bool FileIdentity(const Str& path, BY_HANDLE_FILE_INFORMATION& info)
+{
+    KernelHandle file(CreateFileA(path.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file && GetFileInformationByHandle(file.Get(), &info) != 0;
+}
+
+}  // namespace
+
+bool IsSameFile(const Str& a, const Str& b)
+{
+    BY_HANDLE_FILE_INFORMATION first;
+    BY_HANDLE_FILE_INFORMATION second;
+    if (!FileIdentity(a, first) || !FileIdentity(b, second))
+        return false;
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+#else
+
+bool IsSameFile(const Str& a, const Str& b)
+{
+    struct stat first;
+    struct stat second;
+    if (stat(a.CStr(), &first) != 0 || stat(b.CStr(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+#endif

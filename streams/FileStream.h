@@ -48,3 +48,11 @@ private:
 bool FileExists(const Str& path);
 bool RenameFile(const Str& oldPath, const Str& newPath);
 bool RemoveFile(const Str& path);
+
+// Whether the two paths reach one and the same file, whatever their text: a
+// different letter case, a short name, a link or a second hard link on the
+// way all lead to the one object, which is what is compared (on Windows the
+// volume serial number and file index that GetFileInformationByHandle
+// gives, elsewhere the device and inode). False when either path reaches
+// nothing.
+bool IsSameFile(const Str& a, const Str& b);
