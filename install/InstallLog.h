@@ -11,6 +11,8 @@
 //   ; Please do not edit or delete this file...
 //   (empty line)
 //   DIR=.                 the install directory, when the install made it
+//   DIR=...               the DIR lines of the log this one replaces, from
+//                         an earlier install into the same folder
 //   DIR=path              one per folder the install makes below it, each
 //                         written before the folder is made
 //   FILE=path             one per file copied, in manifest order

@@ -35,12 +35,19 @@ InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, c
 bool InstallRun::RunInstall()
 {
     Str logPath = JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG));
+    // An install over an earlier one replaces its log: the folders that one
+    // made are still the installation's, though this run finds them there.
+    InstallPlan earlier;
+    FileStream earlierLog(logPath);
+    earlier.Parse(earlierLog);
     FileStream log(logPath);
     if (!log.OpenWrite())
         return false;
     WriteLogHeader(log);
     if (options.installDirCreated)
         log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
+    for (int i = 0; i < earlier.createdDirectories.Count(); ++i)
+        log.WriteLine(CreatedDirectoryLine(earlier.createdDirectories[i]));
     if (!CreateDirectories(log) || !CopyFiles(log)) {
         log.Close();
         RemoveFile(logPath);

@@ -290,7 +290,14 @@ TEST_F(Install, SecondInstallReplacesTheLog)
 {
     ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
     ASSERT_EQ(InstallSucceeded, InstallWith(NothingOptional));
-    EXPECT_EQ(Golden("nothing-optional.log"), ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+    // The folders the first install made stay on record: the second finds
+    // them there and makes none. The header, then those DIR lines, then
+    // what the second install did.
+    std::string header = "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n";
+    std::string second = LogLines(Golden("nothing-optional.log"), false);
+    ASSERT_EQ(header, second.substr(0, header.size()));
+    EXPECT_EQ(header + LogLines(Golden("everything.log"), true) + second.substr(header.size()),
+              ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 }
 
 // What a user starts right after the final box's OK: the uninstaller of

@@ -164,6 +164,19 @@ bool WriteFile(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+std::string LogLines(const std::string& log, bool dirLines)
+{
+    std::string lines;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find("\r\n", at);
+        end = end == std::string::npos ? log.size() : end + 2;
+        if ((log.compare(at, 4, "DIR=") == 0) == dirLines)
+            lines += log.substr(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
 std::vector<std::string> ListFiles(const std::string& root)
 {
     std::vector<std::string> files;

@@ -58,6 +58,10 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // Every file below root, as relative paths, sorted.
 std::vector<std::string> ListFiles(const std::string& root);
 
+// The lines of an installation log (CR LF kept) that record folders
+// ("DIR=..."), or with dirLines false all the others.
+std::string LogLines(const std::string& log, bool dirLines);
+
 // Removes everything an install of the product can leave in the registry:
 // the product's and the maker's keys, the file types and the uninstall
 // entry.

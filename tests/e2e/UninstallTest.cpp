@@ -682,14 +682,7 @@ TEST_F(Uninstall, ALogWithoutFolderRecordsOffersNoLeftovers)
     // installation's folders from the user's, so no leftover is offered.
     InstallEverything();
     std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
-    std::string older;
-    for (size_t at = 0; at < log.size();) {
-        size_t end = log.find("\r\n", at);
-        end = end == std::string::npos ? log.size() : end + 2;
-        if (log.compare(at, 4, "DIR=") != 0)
-            older += log.substr(at, end - at);
-        at = end;
-    }
+    std::string older = LogLines(log, false);
     ASSERT_NE(log, older);
     ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, older));
     ASSERT_TRUE(WriteFile(Dir() + "\\Database\\Notes.txt", "my notes"));
