@@ -693,7 +693,7 @@ std::string CheckManifest(const unsigned char* data, size_t size)
     InstallPlan plan;
     if (!plan.Parse(memory))
         return "Parse of a memory block returned false";
-    size_t files = 0, links = 0, keys = 0, extensions = 0;
+    size_t files = 0, links = 0, keys = 0, extensions = 0, created = 0;
     std::vector<std::string> directories;
     for (const ModelLine& line : ModelLines(data, size)) {
         const std::string& text = line.text;
@@ -741,8 +741,15 @@ std::string CheckManifest(const unsigned char* data, size_t size)
             if (e.extension != Field(f, 0).c_str() || e.description != description.c_str() ||
                 e.opener != Field(f, 2).c_str() || e.iconFile != iconFile.c_str() || e.iconIndex != NumberField(f, 4))
                 return Fail("extension %zu differs from its line \"%s\"", extensions - 1, value.c_str());
+        } else if (keyword == "DIR") {
+            if (created >= static_cast<size_t>(plan.createdDirectories.Count()))
+                return Fail("the plan has %d created folders, the text more", plan.createdDirectories.Count());
+            if (plan.createdDirectories[static_cast<int>(created++)] != value.c_str())
+                return Fail("created folder %zu is not its line's value \"%s\"", created - 1, value.c_str());
         }
     }
+    if (created != static_cast<size_t>(plan.createdDirectories.Count()))
+        return Fail("the plan holds %d created folders, the text %zu", plan.createdDirectories.Count(), created);
     if (files != static_cast<size_t>(plan.files.Count()) || links != static_cast<size_t>(plan.links.Count()) ||
         keys != static_cast<size_t>(plan.keys.Count()) || extensions != static_cast<size_t>(plan.extensions.Count()))
         return Fail("the plan holds %d files, %d links, %d keys, %d extensions; the text %zu, %zu, %zu, %zu",

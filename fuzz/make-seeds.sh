@@ -98,6 +98,7 @@ cp "$manifest" "$m/sample-manifest.txt"
 crlf() { printf '%s\r\n' "$@"; }
 {
     crlf "; Brenlo Setup LOG file" "; Please do not edit or delete this file..." ""
+    crlf 'DIR=.' 'DIR=Test' 'DIR=Test\Images' 'DIR=MIDI mappings'
     grep '^FILE=' "$manifest" | head -40 | sed -e 's/,.*//' | tr -d '\r' | while read -r l; do crlf "$l"; done
     crlf 'FILE=MIDI mappings\foo.qmm'
     grep '^KEY=' "$manifest" | tr -d '\r' | while read -r l; do crlf "$l"; done
@@ -110,6 +111,7 @@ crlf() { printf '%s\r\n' "$@"; }
     crlf 'file=A.TXT' 'FILE =A.TXT' ' FILE=A.TXT' 'FILE=A=B' ';FILE=C.TXT' 'X;FILE=A'
     crlf 'EXT=XYZ' 'EXT=XYZ,,P.EXE' 'LINK=N,,1' 'KEY=A,B' 'FILE=Samples\Gone\X.WAV,0'
     crlf 'FILE=TEST.TXT' 'FILE=database\quorvex.dmo' 'FILE=Test\Images\A.BMP' 'FILE=TEST\IMAGES\B.BMP'
+    crlf 'DIR=' 'DIR=..\out' 'dir=x' 'DIR =x' 'DIR=a,b'
     crlf 'FILE=C:X' 'FILE=A\\\\' 'LINK=L,-1,+2,T,-x %s,I,  -7x' 'EXT=E,D,O,F,99999999999' 'FILE=P,1'
     printf 'FILE=no-final-line-feed'
 } >"$m/grammar-edges.txt"
