@@ -75,7 +75,9 @@ entries=$(find "$cd" -type f | wc -l)
 # A file the manifest names but the product lacks: the check's report, and
 # the folder made before stays as it was.
 before=$(cd "$t/out" && find . -type f -exec sha256sum {} + | sort)
-victim=$(find "$files/Samples" -type f | sort | head -1)
+# sed reads to the end: head would leave the pipe early, and sort, still
+# writing, would die of SIGPIPE and end the script here (pipefail).
+victim=$(find "$files/Samples" -type f | sort | sed -n 1p)
 rm "$victim"
 if make_cd PRODUCT="$files" MANIFEST="$t/product/manifest.txt" LICENCE="$t/product/licence.txt" OUT="$t/out/cd" \
     ISO="$t/out/cd.iso" > "$t/out.log" 2> "$t/err.log"; then
