@@ -6,6 +6,9 @@
 #include <memory>
 #include <set>
 
+#include <stdio.h>
+#include <string.h>
+
 #include "core/Checksum.h"
 #include "core/Product.h"
 #include "streams/FileStream.h"
@@ -42,6 +45,31 @@ std::string Trim(const std::string& s)
     return a == std::string::npos ? "" : s.substr(a, b - a + 1);
 }
 
+bool HasBlankAtAnEnd(const std::string& s)
+{
+    return !s.empty() && Trim(s).size() != s.size();
+}
+
+// Text as printed in a report: control bytes and bytes outside ASCII as
+// \xNN, so that a byte-order mark or a stray Latin-1 letter is seen for what
+// it is rather than drawn by the terminal.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        char hex[5];
+        snprintf(hex, sizeof hex, "\\x%02X", c);
+        shown += hex;
+    }
+    return shown;
+}
+
+const char byteOrderMark[] = "\xEF\xBB\xBF";
+
 class Checker {
 public:
     Checker(const std::string& productDir, const std::string& archivePath, std::vector<ManifestProblem>& problems)
@@ -65,13 +93,14 @@ public:
         else if (keyword == "LINK")
             Link(number, value);
         else if (keyword == "KEY")
-            Unique(keys, value, number, "KEY " + value);
+            Key(number, value);
         else if (keyword == "EXT")
             Ext(number, value);
         else if (!UpperKnown(keyword).empty())
-            Report(number, "keyword \"" + keyword + "\" is not exactly " + UpperKnown(keyword) + ": Setup ignores the line");
+            Report(number, "keyword \"" + Shown(keyword) + "\" is not exactly " + UpperKnown(keyword) +
+                               ": Setup ignores the line");
         else
-            Report(number, "unknown keyword \"" + keyword + "\": Setup ignores the line");
+            Report(number, "unknown keyword \"" + Shown(keyword) + "\": Setup ignores the line");
     }
 
     // What can only be checked once every FILE line is known.
@@ -126,6 +155,11 @@ private:
         }
         Unique(files, path, line, "FILE " + path);
         installed.insert(Lower(path));
+        if (path.find('/') != std::string::npos) {
+            Report(line, "FILE " + Shown(path) +
+                             " holds a forward slash: Setup makes folders only at backslashes (Test\\a.txt)");
+            return;
+        }
         if (!IsInsideInstallDir(Str(path.c_str()))) {
             Report(line, "FILE " + path + " reaches outside the install directory");
             return;
@@ -174,9 +208,10 @@ private:
     void CheckTreeFile(int line, const std::string& what, const std::string& path, bool hasChecksum,
                        uint32_t checksum)
     {
-        std::string found = FindInTree(productDir, path);
-        if (found.empty()) {
-            Report(line, what + path + " is missing from the product tree " + productDir);
+        std::string found;
+        std::string problem = TreeFileProblem(productDir, path, found);
+        if (!problem.empty()) {
+            Report(line, what + Shown(path) + " " + problem);
             return;
         }
         if (!hasChecksum)
@@ -212,9 +247,24 @@ private:
             uses.push_back({line, "LINK icon", f[5]});
     }
 
+    void Key(int line, const std::string& value)
+    {
+        Unique(keys, value, line, "KEY " + value);
+        if (HasBlankAtAnEnd(value))
+            Report(line, "KEY \"" + Shown(value) +
+                             "\" has a blank at an end: the uninstaller deletes the value of exactly that name and "
+                             "leaves \"" + Shown(Trim(value)) + "\"");
+    }
+
     void Ext(int line, const std::string& value)
     {
         std::vector<std::string> f = Fields(value);
+        static const char* const names[] = {"extension", "description", "opener", "icon file", "icon index"};
+        for (size_t i = 0; i < f.size() && i < sizeof names / sizeof names[0]; ++i) {
+            if (HasBlankAtAnEnd(f[i]))
+                Report(line, "EXT " + Shown(f[0]) + ": the " + names[i] + " \"" + Shown(f[i]) +
+                                 "\" has a blank at an end: Setup registers it as written, blank included");
+        }
         Unique(exts, f[0], line, "EXT " + f[0]);
         if (f[0].empty() || f[0].find_first_of("\\/") != std::string::npos)
             Report(line, "EXT \"" + f[0] + "\" is not a plain extension");
@@ -234,6 +284,79 @@ private:
 };
 
 }  // namespace
+
+std::string TreeFileProblem(const std::string& dir, const std::string& relative, std::string& found)
+{
+    namespace fs = std::filesystem;
+    found.clear();
+    fs::path at(dir);
+    fs::path next;
+    // The path as the tree spells it, to name it when the case differs.
+    std::string onDisk;
+    bool caseDiffers = false;
+    for (size_t start = 0;;) {
+        size_t end = relative.find('\\', start);
+        std::string part = relative.substr(start, end - start);
+        // The exact name first, then another spelling of it: the listing
+        // rather than a lookup, since Windows' file systems would find
+        // either spelling by its name.
+        std::error_code ec;
+        next.clear();
+        fs::path otherCase;
+        for (const auto& entry : fs::directory_iterator(at, ec)) {
+            std::string name = entry.path().filename().string();
+            if (name == part) {
+                next = entry.path();
+                break;
+            }
+            if (otherCase.empty() && Lower(name) == Lower(part))
+                otherCase = entry.path();
+        }
+        if (next.empty() && !otherCase.empty()) {
+            next = otherCase;
+            caseDiffers = true;
+        }
+        if (next.empty())
+            return "is missing from the product tree " + dir;
+        onDisk += (onDisk.empty() ? "" : "\\") + next.filename().string();
+        if (end == std::string::npos)
+            break;
+        at = next;
+        start = end + 1;
+    }
+    if (caseDiffers)
+        return "is " + Shown(onDisk) + " in the product tree " + dir +
+               ": the letter case differs, and the CD and Setup.pak take each name exactly as written";
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(next, ec);
+    if (fs::is_symlink(status)) {
+        status = fs::status(next, ec);
+        if (!fs::exists(status))
+            return "is a symbolic link to " + fs::read_symlink(next, ec).string() + ", which does not exist";
+    }
+    if (fs::is_directory(status))
+        return "is a folder, not a file";
+    if (fs::is_fifo(status))
+        return "is a FIFO (a named pipe), not a file";
+    if (!fs::is_regular_file(status))
+        return "is not a regular file (a device or a socket)";
+    uintmax_t size = fs::file_size(next, ec);
+    if (ec)
+        return "cannot be measured: " + ec.message();
+    if (size > static_cast<uintmax_t>(MaxFileBytes))
+        return "is " + GroupedNumber(size) + " bytes: Setup counts a file's bytes in 31 bits, at most " +
+               GroupedNumber(MaxFileBytes);
+    found = next.string();
+    return "";
+}
+
+std::string GroupedNumber(uintmax_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
 
 std::string FindInTree(const std::string& dir, const std::string& relative)
 {
@@ -282,6 +405,12 @@ bool CheckManifest(const std::string& manifestPath, const std::string& productDi
         ++number;
         if (n == MaxLineLength)
             problems.push_back({number, "line longer than 2,047 bytes: Setup reads the rest as a line of its own"});
+        if (number == 1 && strncmp(line.CStr(), byteOrderMark, 3) == 0) {
+            problems.push_back({number, "the manifest starts with a UTF-8 byte-order mark (\\xEF\\xBB\\xBF): Setup "
+                                        "reads it as part of the first keyword and ignores the line; save the "
+                                        "manifest without it"});
+            continue;
+        }
         checker.Line(number, line.CStr());
     }
     manifest.Close();

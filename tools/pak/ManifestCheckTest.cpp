@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/support/TempDir.h"
 #include "tools/pak/Archive.h"
@@ -26,12 +31,14 @@ protected:
     std::string Product() const { return (dir.Path() / "product").string(); }
     std::string Archive() const { return dir.File("Setup.pak"); }
 
-    std::vector<ManifestProblem> Check(const std::string& text)
+    // The manifest checked with the archive, or before it is built.
+    std::vector<ManifestProblem> Check(const std::string& text, bool withArchive = true)
     {
         WriteWholeFile(dir.File("manifest.txt"), text);
         std::vector<ManifestProblem> problems;
         std::string error;
-        EXPECT_TRUE(CheckManifest(dir.File("manifest.txt"), Product(), Archive(), problems, error)) << error;
+        EXPECT_TRUE(CheckManifest(dir.File("manifest.txt"), Product(), withArchive ? Archive() : "", problems, error))
+            << error;
         return problems;
     }
 
@@ -78,7 +85,7 @@ TEST_F(ManifestCheckTest, EachFaultIsReportedOnItsLine)
         {"LINK=Broken,,,Nowhere.exe,,,0", "installed by no FILE line"},
         {"LINK=Icon,,,Editor.exe,,Gone.ico,0", "LINK icon Gone.ico"},
         {"EXT=XYZ,X file,Viewer.exe", "EXT opener Viewer.exe"},
-        {"FILE=test\\A.TXT", "named twice"},
+        {"FILE=Test\\a.txt,0", "named twice"},
         {"KEY=PATH", "named twice"},
         {"EXT=edi,again,Editor.exe", "named twice"},
         {"LINK=Quorvex Editor,,,Editor.exe,,,0", "named twice"},
@@ -110,4 +117,77 @@ TEST_F(ManifestCheckTest, BeforeTheArchiveExistsPackedFilesComeFromTheTree)
     ASSERT_EQ(1u, problems.size());
     EXPECT_EQ(11, problems[0].line);
     EXPECT_NE(std::string::npos, problems[0].message.find("missing from the product tree"));
+}
+
+// What the CD copy and Setup.pak would take differently from the check, or
+// what Setup and the uninstaller would take as written: each refused with
+// its own cause, on its line, and nothing else reported of it.
+TEST_F(ManifestCheckTest, EachCauseOfARefusalIsNamed)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.Path() / "product" / "Docs" / "Folder.txt");
+    WriteWholeFile(MemberPath(Product(), "Docs\\Read.txt"), "read");
+#ifndef _WIN32
+    ASSERT_EQ(0, mkfifo(MemberPath(Product(), "Docs\\Pipe.txt").c_str(), 0644));
+    fs::create_symlink("Gone.txt", MemberPath(Product(), "Docs\\Dangling.txt"));
+#endif
+    // A sparse file one MiB past Setup's 31-bit counts: refused by its
+    // length alone, with a checksum that would otherwise be compared.
+    {
+        std::ofstream big(MemberPath(Product(), "Big.dat"), std::ios::binary);
+    }
+    fs::resize_file(MemberPath(Product(), "Big.dat"), (uintmax_t(1) << 31) + (1 << 20));
+
+    const struct {
+        const char* line;
+        const char* fragment;
+        bool withArchive = true;
+    } cases[] = {
+        {"FILE=Docs/Read.txt", "forward slash"},
+        {"FILE=Docs\\read.TXT,0", "is Docs\\Read.txt in the product tree"},
+        {"FILE=docs\\Read.txt,1", "letter case differs", false},
+        {"FILE=Docs\\Folder.txt", "is a folder, not a file"},
+#ifndef _WIN32
+        {"FILE=Docs\\Pipe.txt", "is a FIFO"},
+        {"FILE=Docs\\Dangling.txt", "symbolic link to Gone.txt, which does not exist"},
+#endif
+        {"FILE=Big.dat,0,00000000", "is 2,148,532,224 bytes: Setup counts a file's bytes in 31 bits, at most "
+                                    "2,147,483,647"},
+        {"FILE=Big.dat,1", "is 2,148,532,224 bytes", false},
+        {"KEY=PATH2 ", "\"PATH2 \" has a blank at an end: the uninstaller deletes the value of exactly that name "
+                       "and leaves \"PATH2\""},
+        {"KEY= PATH2", "has a blank at an end"},
+        {"EXT=XYZ ,X file,Editor.exe", "the extension \"XYZ \" has a blank at an end"},
+        {"EXT=XYZ,X file ,Editor.exe", "the description \"X file \" has a blank"},
+        {"EXT=XYZ,X file,,Editor.exe,\t2", "the icon index \"\\x092\" has a blank"},
+        {"F\xC3\x8FLE=x", "unknown keyword \"F\\xC3\\x8FLE\""},
+    };
+    for (const auto& c : cases) {
+        std::vector<ManifestProblem> problems = Check(std::string(good) + c.line + "\r\n", c.withArchive);
+        ASSERT_EQ(1u, problems.size()) << c.line << ": " << (problems.size() < 2 ? "" : problems[1].message);
+        EXPECT_EQ(11, problems[0].line) << c.line;
+        EXPECT_NE(std::string::npos, problems[0].message.find(c.fragment)) << c.line << ": " << problems[0].message;
+    }
+}
+
+TEST_F(ManifestCheckTest, ANameTwiceInAnotherCaseIsBothADuplicateAndAMismatch)
+{
+    std::vector<ManifestProblem> problems = Check(std::string(good) + "FILE=test\\A.TXT\r\n");
+    ASSERT_EQ(2u, problems.size());
+    EXPECT_NE(std::string::npos, problems[0].message.find("named twice")) << problems[0].message;
+    EXPECT_NE(std::string::npos, problems[1].message.find("is Test\\a.txt in the product tree"))
+        << problems[1].message;
+}
+
+TEST_F(ManifestCheckTest, AByteOrderMarkIsNamedAsSuch)
+{
+    std::vector<ManifestProblem> problems = Check(std::string("\xEF\xBB\xBF") + good);
+    // The first line is lost to Setup, so what it installed is missing for
+    // the two links and the type that use it.
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(1, problems[0].line);
+    EXPECT_NE(std::string::npos, problems[0].message.find("byte-order mark (\\xEF\\xBB\\xBF)"))
+        << problems[0].message;
+    for (const ManifestProblem& p : problems)
+        EXPECT_EQ(std::string::npos, p.message.find("unknown keyword")) << p.message;
 }

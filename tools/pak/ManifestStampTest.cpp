@@ -169,7 +169,7 @@ TEST_F(ManifestStampTest, CheckAcceptsWhatStampWroteAndReportsEachStaleOrMalform
     // faulted.
     for (const char* field : {"E3069283", "e306928", "", "e3069283 ", "0xe30692"}) {
         SCOPED_TRACE(field);
-        WriteWholeFile(Manifest(), stamped + "FILE=Test\\A.TXT,0," + field + "\r\n");
+        WriteWholeFile(Manifest(), stamped + "FILE=Test\\a.txt,0," + field + "\r\n");
         problems = Check(Manifest(), "");
         ASSERT_EQ(2u, problems.size());
         EXPECT_EQ(4, problems[0].line);
