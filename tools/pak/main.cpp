@@ -1,12 +1,18 @@
 // pak: builds, lists, extracts and verifies the package archives that Setup
 // reads. Errors are one line on standard error and a non-zero exit status.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "core/Product.h"
 #include "tools/pak/Archive.h"
+#include "tools/pak/CdFolder.h"
+#include "tools/pak/LicenceCheck.h"
 #include "tools/pak/ManifestCheck.h"
 #include "tools/pak/ManifestStamp.h"
 
@@ -19,6 +25,11 @@ const char usage[] =
     "       pak verify ARCHIVE\n"
     "       pak check MANIFEST [-C DIR] [--archive ARCHIVE]\n"
     "       pak stamp MANIFEST [-C DIR] -o OUT\n"
+    "       pak check-licence LICENCE\n"
+    "       pak layout MANIFEST [-C DIR] [--threads N] CD\n"
+    "       pak check-cd CD [--media cd|dvd] [--image ISO]\n"
+    "       pak is-cd CD\n"
+    "       pak exchange NEW OUT\n"
     "NAME is a member name as the manifest writes it (Editor.exe, Docs\\Read.txt),\n"
     "read from DIR/NAME; at most 16 bytes.\n";
 
@@ -186,6 +197,148 @@ int Stamp(int argc, char** argv)
     return 0;
 }
 
+int CheckLicenceText(int argc, char** argv)
+{
+    if (argc != 1)
+        return Usage();
+    std::vector<ManifestProblem> problems;
+    std::string error;
+    if (!CheckLicence(argv[0], problems, error))
+        return Fail(error);
+    if (ReportProblems(argv[0], problems))
+        return 1;
+    printf("%s: no problems found\n", argv[0]);
+    return 0;
+}
+
+int Layout(int argc, char** argv)
+{
+    std::string productDir = ".";
+    int threads = 0;
+    int i = 0;
+    std::vector<std::string> operands;
+    for (; i < argc; ++i) {
+        if (strcmp(argv[i], "-C") == 0 && i + 1 < argc)
+            productDir = argv[++i];
+        else if (strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = atoi(argv[++i]);
+        else if (argv[i][0] == '-')
+            return Usage();
+        else
+            operands.push_back(argv[i]);
+    }
+    if (operands.size() != 2)
+        return Usage();
+    std::string error;
+    if (!LayOutCd(operands[0], productDir, operands[1], threads, error))
+        return Fail(error);
+    return 0;
+}
+
+// The media the release command measures a CD against: the bytes an
+// 80-minute CD-R and a single-layer DVD hold (360,000 and 2,295,104
+// sectors of 2,048 bytes).
+struct Medium {
+    const char* name;
+    int64_t bytes;
+};
+const Medium media[] = {{"cd", 737280000}, {"dvd", 4700372992}};
+
+void PrintCdTable(const CdSummary& summary)
+{
+    static const char* const names[ComponentCount] = {
+        "engine", "editor", "example media files", "example database", "real-time video clip", "MPEG video clip",
+        "always installed"};
+    printf("%-22s %16s\n", "component", "bytes");
+    int64_t total = 0;
+    for (int c = 0; c < ComponentCount; ++c) {
+        printf("%-22s %16s\n", names[c], GroupedNumber(static_cast<uintmax_t>(summary.componentSizes[c])).c_str());
+        total += summary.componentSizes[c];
+    }
+    printf("%-22s %16s\n", "total", GroupedNumber(static_cast<uintmax_t>(total)).c_str());
+}
+
+int CheckCdFolder(int argc, char** argv)
+{
+    std::string cd, image;
+    const Medium* medium = &media[0];
+    for (int i = 0; i < argc; ++i) {
+        if (strcmp(argv[i], "--media") == 0 && i + 1 < argc) {
+            ++i;
+            medium = nullptr;
+            for (const Medium& m : media) {
+                if (strcmp(argv[i], m.name) == 0)
+                    medium = &m;
+            }
+            if (medium == nullptr)
+                return Usage();
+        } else if (strcmp(argv[i], "--image") == 0 && i + 1 < argc) {
+            image = argv[++i];
+        } else if (argv[i][0] == '-' || !cd.empty()) {
+            return Usage();
+        } else {
+            cd = argv[i];
+        }
+    }
+    if (cd.empty())
+        return Usage();
+    std::vector<std::string> problems;
+    CdSummary summary;
+    std::string error;
+    if (!CheckCd(cd, problems, summary, error))
+        return Fail(error);
+    for (const std::string& p : problems)
+        fprintf(stderr, "pak: %s: %s\n", cd.c_str(), p.c_str());
+    if (!problems.empty())
+        return 1;
+    printf("%s: %d plain files, %d in " PRODUCT_PACK_NAME ", each as Setup reads it\n", cd.c_str(), summary.plainFiles,
+           summary.packedFiles);
+    PrintCdTable(summary);
+    int64_t onMedium = summary.folderBytes;
+    std::string what = "the folder";
+    std::error_code ec;
+    if (!image.empty()) {
+        onMedium = static_cast<int64_t>(std::filesystem::file_size(image, ec));
+        if (ec)
+            return Fail("cannot measure " + image + ": " + ec.message());
+        what = "the image";
+    }
+    printf("%s holds %s bytes of a %s's %s\n", what.c_str(), GroupedNumber(static_cast<uintmax_t>(onMedium)).c_str(),
+           medium->name, GroupedNumber(static_cast<uintmax_t>(medium->bytes)).c_str());
+    if (onMedium > medium->bytes)
+        fprintf(stderr, "pak: warning: %s holds %s bytes, more than the %s bytes of a %s\n", what.c_str(),
+                GroupedNumber(static_cast<uintmax_t>(onMedium)).c_str(),
+                GroupedNumber(static_cast<uintmax_t>(medium->bytes)).c_str(), medium->name);
+    return 0;
+}
+
+int IsCd(int argc, char** argv)
+{
+    if (argc != 1)
+        return Usage();
+    std::vector<std::string> problems;
+    if (IsCdFolder(argv[0], problems))
+        return 0;
+    for (const std::string& p : problems)
+        fprintf(stderr, "pak: %s: %s\n", argv[0], p.c_str());
+    return 1;
+}
+
+int Exchange(int argc, char** argv)
+{
+    if (argc != 2)
+        return Usage();
+    bool twoSteps = false;
+    std::string error;
+    if (!ExchangeFolders(argv[0], argv[1], twoSteps, error))
+        return Fail(error);
+    if (twoSteps)
+        fprintf(stderr, "pak: warning: the file system of %s cannot exchange two folders in one step: %s was "
+                        "moved aside and the new folder renamed in, with a moment between the two without it\n",
+                argv[1], argv[1]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -205,5 +358,15 @@ int main(int argc, char** argv)
         return Check(argc - 2, argv + 2);
     if (command == "stamp")
         return Stamp(argc - 2, argv + 2);
+    if (command == "check-licence")
+        return CheckLicenceText(argc - 2, argv + 2);
+    if (command == "layout")
+        return Layout(argc - 2, argv + 2);
+    if (command == "check-cd")
+        return CheckCdFolder(argc - 2, argv + 2);
+    if (command == "is-cd")
+        return IsCd(argc - 2, argv + 2);
+    if (command == "exchange")
+        return Exchange(argc - 2, argv + 2);
     return Usage();
 }
