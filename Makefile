@@ -38,13 +38,14 @@ win: deps
 
 # A release CD folder, and its image with ISO=file (tools/release/make-cd.sh):
 #   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file]
+#           [MEDIA=cd|dvd]
 # Its Setup.exe comes from a Windows build of its own, kept between releases.
 CD_BUILD := $(BUILD)/cd-win
 RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
 
 cd: deps
 	$(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
-	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)"
+	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" MEDIA="$(MEDIA)"
 
 # The sample product and its CD folder, where the end-to-end tests look for
 # them.

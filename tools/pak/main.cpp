@@ -291,7 +291,7 @@ int CheckCdFolder(int argc, char** argv)
         fprintf(stderr, "pak: %s: %s\n", cd.c_str(), p.c_str());
     if (!problems.empty())
         return 1;
-    printf("%s: %d plain files, %d in " PRODUCT_PACK_NAME ", each as Setup reads it\n", cd.c_str(), summary.plainFiles,
+    printf("%d plain files, %d in " PRODUCT_PACK_NAME ", each as Setup reads it\n", summary.plainFiles,
            summary.packedFiles);
     PrintCdTable(summary);
     int64_t onMedium = summary.folderBytes;

@@ -1,33 +1,62 @@
 #!/usr/bin/env bash
 # Builds a product's release CD folder, and on request its image:
 #   tools/release/make-cd.sh PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR
-#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE]
+#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd]
 #       [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]
 #
 # PRODUCT holds the product's files at the paths its manifest names
-# (backslashes as directories). In this order:
-#   1. pak check: the manifest against PRODUCT;
-#   2. pak stamp: the manifest with each file's checksum, as Setup embeds it;
-#   3. Setup.exe with the stamped manifest and LICENCE embedded, and
-#      autorun.exe, from the Windows build CD_BUILD (default build/cd-win),
-#      which keeps its objects from one product to the next: a new product
-#      rebuilds the resources and relinks;
-#   4. Setup.pak from the manifest's packed files, then pak check again with
-#      the archive;
-#   5. the folder: Setup.exe and autorun.exe (signed with osslsigncode when
-#      SIGN_CERT and SIGN_KEY name a PEM certificate and its key), Setup.pak,
-#      the plain files in their directories, autorun.inf;
-#   6. ISO: an ISO 9660 image of the folder with Joliet names.
+# (backslashes as directories). The manifest is read only by the archive
+# tool (pak), by the rules of Setup's own parser. Before anything is made:
+#   - the places: OUT may not be, hold or lie inside PRODUCT, nor hold
+#     MANIFEST, LICENCE or the signing files; an existing OUT must be a CD
+#     folder of this command (pak is-cd) or an empty folder, ISO an ISO
+#     9660 image or an empty file, neither of them a link;
+#   - check: the manifest against PRODUCT (pak check), the licence (pak
+#     check-licence).
+# Only then are folders made, all beside OUT, in a work folder:
+#   stamp:     the manifest with each file's checksum (pak stamp);
+#   build:     Setup.exe with the stamped manifest and LICENCE embedded, and
+#              autorun.exe, from the Windows build CD_BUILD (default
+#              build/cd-win), which keeps its objects from one product to the
+#              next: a new product rebuilds the resources and relinks;
+#   layout:    the plain files and Setup.pak (pak layout);
+#   sign:      Setup.exe and autorun.exe, signed with osslsigncode when
+#              SIGN_CERT and SIGN_KEY name a PEM certificate and its key;
+#              autorun.inf; one time and one mode for every entry;
+#   image:     with ISO, an ISO 9660 image of the folder with Joliet names;
+#   verify:    the folder as Setup will read it (pak check-cd): the manifest
+#              out of the built Setup.exe, every FILE line found with its
+#              checksum; the wizard's bytes per component, and the folder
+#              or image against MEDIA (default cd, 737,280,000 bytes; dvd
+#              4,700,372,992), a warning past it;
+#   exchange:  the image renamed over ISO, then the new folder and OUT
+#              exchanged in one step (pak exchange), so that OUT is at every
+#              moment the old CD or the new one;
+#   exchanged: the old CD removed with the work folder.
+# A failed step, and a signal (to this script, or to the program that
+# started it, make say: the script asks to be sent SIGTERM when its parent
+# ends), stop the run with OUT and ISO as they were; the running step's
+# processes are ended with it. After a SIGKILL the work folder is left
+# (hidden, beside OUT) and the next run removes it.
+#
+# KIT_RELEASE_STOP_AT=STEP (one of the names above) is for tests: the run
+# sends KIT_RELEASE_STOP_SIGNAL (default KILL) to itself, or to its parent
+# with KIT_RELEASE_STOP_WHO=parent, as that step begins.
+#
 # The archive tool comes from HOST_BUILD (default build/host), brought up to
-# date there. Everything is made beside OUT and renamed into place at
-# the end: a failed step leaves OUT and ISO as they were. Every time in the
-# folder and the image is SOURCE_DATE_EPOCH (default 1998-10-01 12:00 UTC),
-# so the same inputs give the same bytes.
+# date there. Every time in the folder and the image is SOURCE_DATE_EPOCH
+# (default 1998-10-01 12:00 UTC), so the same inputs give the same bytes.
 set -euo pipefail
+
+# Ended with the program that started it: a signal to make reaches the
+# script too.
+if [ -z "${KIT_RELEASE_PARENT_WATCHED:-}" ] && command -v setpriv > /dev/null; then
+    KIT_RELEASE_PARENT_WATCHED=1 exec setpriv --pdeathsig TERM "$BASH" "$0" "$@"
+fi
 
 usage() {
     echo "usage: $0 PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR [ISO=FILE]" \
-        "[SIGN_CERT=FILE SIGN_KEY=FILE] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]" >&2
+        "[SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]" >&2
     exit 2
 }
 fail() {
@@ -36,7 +65,7 @@ fail() {
 }
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key=""
+product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key="" media=cd
 host_build=$repo/build/host
 cd_build=$repo/build/cd-win
 jobs=$(nproc)
@@ -50,6 +79,8 @@ for arg in "$@"; do
     ISO=*) iso=$value ;;
     SIGN_CERT=*) sign_cert=$value ;;
     SIGN_KEY=*) sign_key=$value ;;
+    MEDIA=) ;;
+    MEDIA=cd | MEDIA=dvd) media=$value ;;
     HOST_BUILD=?*) host_build=$value ;;
     CD_BUILD=?*) cd_build=$value ;;
     JOBS=?*) jobs=$value ;;
@@ -73,22 +104,57 @@ if [ -n "$iso" ]; then
     command -v xorriso >/dev/null || fail "the image needs xorriso (Debian package xorriso)"
 fi
 
-absolute() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
-product=$(cd "$product" && pwd)
-manifest=$(absolute "$manifest")
-licence=$(absolute "$licence")
-mkdir -p "$(dirname "$out")"
-out=$(absolute "$out")
-[ -z "$iso" ] || { mkdir -p "$(dirname "$iso")" && iso=$(absolute "$iso"); }
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-907243200}
+# Signals: the running step's processes (a session of their own, so that
+# they can be ended together) go first, then the work folder.
+current=arguments child="" work="" iso_partial="" exchanged=""
+cleanup() {
+    [ -z "$iso_partial" ] || rm -f "$iso_partial"
+    [ -z "$work" ] || rm -rf "$work"
+}
+on_signal() {
+    trap - TERM INT HUP
+    if [ -n "$child" ]; then
+        kill -TERM -- "-$child" 2> /dev/null || true
+        wait "$child" 2> /dev/null || true
+    fi
+    if [ -n "$exchanged" ]; then
+        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD" >&2
+    else
+        echo "make-cd: stopped by SIG$1 at the $current step: OUT${iso:+ and ISO} as they were" >&2
+    fi
+    exit "$2"
+}
+trap cleanup EXIT
+trap 'on_signal TERM 143' TERM
+trap 'on_signal INT 130' INT
+trap 'on_signal HUP 129' HUP
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-# Quiet builds; their output only when they fail.
+# run COMMAND...: in the background, so that a signal's trap runs at once
+# rather than when the command ends.
+run() {
+    setsid "$@" &
+    child=$!
+    local status=0
+    wait "$child" || status=$?
+    child=""
+    return "$status"
+}
+step() {
+    current=$1
+    [ "${KIT_RELEASE_STOP_AT:-}" = "$1" ] || return 0
+    if [ "${KIT_RELEASE_STOP_WHO:-}" = parent ]; then
+        kill -s "${KIT_RELEASE_STOP_SIGNAL:-KILL}" "$PPID"
+        # The parent's end sends SIGTERM here: wait for it.
+        run tail -f /dev/null
+        return 0
+    fi
+    kill -s "${KIT_RELEASE_STOP_SIGNAL:-KILL}" $$
+}
+# Quiet commands; their output only when they fail.
 quietly() {
     local log
     log=$(mktemp "${TMPDIR:-/tmp}/make-cd-log.XXXXXX")
-    if ! "$@" > "$log" 2>&1; then
+    if ! run "$@" > "$log" 2>&1; then
         cat "$log" >&2
         rm -f "$log"
         fail "failed: $*"
@@ -96,38 +162,111 @@ quietly() {
     rm -f "$log"
 }
 
-# The work folder sits beside OUT, so that the finished folder is renamed
-# into place rather than copied.
-work=$(mktemp -d "$(dirname "$out")/.$(basename "$out").XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd_dir=$work/cd
+# The places, resolved through links, compared before anything is made.
+# within A B: A is B or lies inside it.
+within() { [ "$1" = "$2" ] || [ "$2" = / ] || [[ $1 == "$2"/* ]]; }
+# The nearest folder that exists on the way to a path, which must be one.
+existing_parent() {
+    local p
+    p=$(dirname "$1")
+    while [ ! -e "$p" ] && [ ! -L "$p" ]; do p=$(dirname "$p"); done
+    [ -d "$p" ] || fail "$2: $p is not a folder"
+    [ -w "$p" ] || fail "$2: $p cannot be written"
+}
+[ ! -L "$out" ] || fail "OUT $out is a symbolic link: name the folder itself"
+product=$(realpath -e -- "$product")
+manifest=$(realpath -e -- "$manifest")
+licence=$(realpath -e -- "$licence")
+[ -z "$sign_cert" ] || { sign_cert=$(realpath -e -- "$sign_cert") && sign_key=$(realpath -e -- "$sign_key"); }
+out=$(realpath -m -- "$out")
+existing_parent "$out" "OUT $out"
+within "$out" "$product" && fail "OUT $out is PRODUCT or lies inside it: the CD would be written into the product"
+within "$product" "$out" && fail "OUT $out holds PRODUCT $product"
+for f in "$manifest" "$licence" ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
+    within "$f" "$out" && fail "OUT $out holds $f, an input of the release"
+done
+if [ -e "$out" ] && [ ! -d "$out" ]; then
+    fail "OUT $out is not a folder"
+fi
+if [ -n "$iso" ]; then
+    [ ! -L "$iso" ] || fail "ISO $iso is a symbolic link: name the file itself"
+    iso=$(realpath -m -- "$iso")
+    existing_parent "$iso" "ISO $iso"
+    [ ! -d "$iso" ] || fail "ISO $iso is a folder"
+    within "$iso" "$out" && fail "ISO $iso lies inside OUT $out"
+    within "$iso" "$product" && fail "ISO $iso lies inside PRODUCT $product"
+    for f in "$manifest" "$licence" ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
+        [ "$iso" != "$f" ] || fail "ISO $iso is $f, an input of the release"
+    done
+    # An image's primary volume descriptor: "CD001" at byte 32,769.
+    if [ -s "$iso" ] && [ "$(dd if="$iso" bs=1 skip=32769 count=5 status=none 2> /dev/null)" != CD001 ]; then
+        fail "ISO $iso is not an ISO 9660 image: it is left as it is"
+    fi
+fi
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-907243200}
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
 
 # The archive tool of these sources: built, or found up to date.
 pak=$host_build/tools/pak/pak
+current=tool
 if [ ! -f "$host_build/CMakeCache.txt" ]; then
     echo "make-cd: configuring the host build in $host_build" >&2
     quietly cmake -S "$repo" -B "$host_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release
 fi
 quietly cmake --build "$host_build" --target pak -j "$jobs"
 
-# 1, 2: everything Setup would skip or fail on at copy time, before anything
-# is built; then the checksums Setup verifies each copied file against.
-# A check's report, only when it finds something.
-check() {
-    if ! "$pak" check "$@" > "$work/check.log" 2>&1; then
-        cat "$work/check.log" >&2
-        return 1
-    fi
-}
-check "$manifest" -C "$product" || fail "$manifest does not match $product (report above)"
-"$pak" stamp "$manifest" -C "$product" -o "$work/manifest.txt" >/dev/null
+if [ -e "$out" ] && [ -n "$(ls -A "$out")" ] && ! "$pak" is-cd "$out" 2> "${TMPDIR:-/tmp}/make-cd-is-cd.$$"; then
+    head -5 "${TMPDIR:-/tmp}/make-cd-is-cd.$$" >&2
+    rm -f "${TMPDIR:-/tmp}/make-cd-is-cd.$$"
+    fail "OUT $out holds what this command did not make (above): it is left as it is; name a new or empty folder"
+fi
+rm -f "${TMPDIR:-/tmp}/make-cd-is-cd.$$"
 
-# 3: one Windows build for every release, so that a product change rebuilds
+# Everything Setup would skip or fail on at copy time, before anything is
+# read whole or built. A check's report, only when it finds something.
+step check
+check_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-check.XXXXXX")
+if ! run "$pak" check "$manifest" -C "$product" > "$check_log" 2>&1; then
+    cat "$check_log" >&2
+    rm -f "$check_log"
+    fail "$manifest does not match $product (report above)"
+fi
+if ! run "$pak" check-licence "$licence" > "$check_log" 2>&1; then
+    cat "$check_log" >&2
+    rm -f "$check_log"
+    fail "$licence cannot be shown as it is (report above)"
+fi
+rm -f "$check_log"
+
+# Every check has passed: the folders. The work folder sits beside OUT, so
+# that the finished folder is exchanged rather than copied; it is locked
+# while a run uses it, and a folder of an earlier run that nothing locks
+# (one ended by SIGKILL) is removed.
+mkdir -p "$(dirname "$out")"
+[ -z "$iso" ] || mkdir -p "$(dirname "$iso")"
+for old in "$(dirname "$out")/.$(basename "$out").make-cd."*; do
+    if [ -d "$old" ] && [ ! -L "$old" ] && [ -e "$old/.make-cd-work" ] && flock -n "$old" true; then
+        rm -rf "$old"
+    fi
+done
+work=$(mktemp -d "$(dirname "$out")/.$(basename "$out").make-cd.XXXXXX")
+exec 8< "$work"
+flock 8
+: > "$work/.make-cd-work"
+cd_dir=$work/cd
+
+step stamp
+quietly "$pak" stamp "$manifest" -C "$product" -o "$work/manifest.txt"
+
+# One Windows build for every release, so that a product change rebuilds
 # only what embeds the two texts. Two runs at once would relink each other's
 # Setup.exe: they take turns.
+step build
 mkdir -p "$cd_build/product"
 exec 9> "$cd_build/product/.lock"
-flock 9
+run flock 9
 for text in manifest licence; do
     from=$work/manifest.txt
     [ "$text" = licence ] && from=$licence
@@ -141,42 +280,16 @@ if [ ! -f "$cd_build/CMakeCache.txt" ]; then
         -DKIT_MANIFEST="$cd_build/product/manifest.txt" -DKIT_LICENCE="$cd_build/product/licence.txt"
 fi
 quietly cmake --build "$cd_build" --target Setup autorun -j "$jobs"
-mkdir -p "$cd_dir"
 cp "$cd_build/setup/Setup.exe" "$work/Setup.exe"
 cp "$cd_build/autorun/autorun.exe" "$work/autorun.exe"
 flock -u 9
+exec 9>&-
 
-# FILE=path[,flag[,checksum]] lines, split into plain and packed paths as
-# written; Setup takes a non-zero flag as packed.
-plain=()
-packed=()
-while IFS= read -r line; do
-    line=${line%$'\r'}
-    case $line in FILE=*) ;; *) continue ;; esac
-    value=${line#FILE=}
-    path=${value%%,*}
-    flag=0
-    if [ "$value" != "$path" ]; then
-        field=${value#*,}
-        field=${field%%,*}
-        [[ $field =~ ^[[:space:]]*[+-]?([0-9]+) ]] && flag=$((10#${BASH_REMATCH[1]}))
-    fi
-    if [ "$flag" -eq 0 ]; then plain+=("$path"); else packed+=("$path"); fi
-done < "$work/manifest.txt"
+step layout
+mkdir "$cd_dir"
+quietly "$pak" layout "$work/manifest.txt" -C "$product" --threads "$jobs" "$cd_dir"
 
-# 4: the archive, and the manifest checked against it.
-if [ ${#packed[@]} -gt 0 ]; then
-    "$pak" build -C "$product" "$cd_dir/Setup.pak" "${packed[@]}" >/dev/null
-    check "$work/manifest.txt" -C "$product" --archive "$cd_dir/Setup.pak" ||
-        fail "Setup.pak does not match the stamped manifest (report above)"
-fi
-
-# 5: the folder.
-for path in "${plain[@]}"; do
-    rel=${path//\\//}
-    mkdir -p "$cd_dir/$(dirname "$rel")"
-    cp "$product/$rel" "$cd_dir/$rel"
-done
+step sign
 for program in Setup.exe autorun.exe; do
     if [ -n "$sign_cert" ]; then
         # The signing time is the release's, so that only the signature
@@ -188,7 +301,6 @@ for program in Setup.exe autorun.exe; do
     fi
 done
 printf '[autorun]\r\nopen=autorun.exe\r\nicon=autorun.exe,0\r\n' > "$cd_dir/autorun.inf"
-
 # Copies take the time of the run and the umask's modes: one time and one
 # mode for every entry, so that neither the folder nor the image changes
 # from run to run.
@@ -196,10 +308,11 @@ find "$cd_dir" -type d -exec chmod 755 {} +
 find "$cd_dir" -type f -exec chmod 644 {} +
 find "$cd_dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
-# 6: the image. xorriso takes its volume times and UUID from
-# SOURCE_DATE_EPOCH and writes the directories sorted by name.
+# xorriso takes its volume times and UUID from SOURCE_DATE_EPOCH and writes
+# the directories sorted by name.
 if [ -n "$iso" ]; then
-    if ! xorriso -as mkisofs -quiet -r -J -joliet-long -V QUORVEX -o "$work/image.iso" "$cd_dir" \
+    step image
+    if ! run xorriso -as mkisofs -quiet -r -J -joliet-long -V QUORVEX -o "$work/image.iso" "$cd_dir" \
         2> "$work/xorriso.log"; then
         cat "$work/xorriso.log" >&2
         fail "xorriso could not write the image"
@@ -207,11 +320,35 @@ if [ -n "$iso" ]; then
     touch -d "@$SOURCE_DATE_EPOCH" "$work/image.iso"
 fi
 
-# Into place, the old folder out of the way first.
-if [ -e "$out" ]; then
-    mv "$out" "$work/old"
+step verify
+if ! run "$pak" check-cd "$cd_dir" --media "$media" ${iso:+--image "$work/image.iso"} > "$work/table.txt" \
+    2> "$work/verify.log"; then
+    cat "$work/verify.log" >&2
+    fail "the CD is not what Setup needs (report above): OUT${iso:+ and ISO} as they were"
 fi
-mv "$cd_dir" "$out"
-[ -z "$iso" ] || mv -f "$work/image.iso" "$iso"
 
-echo "make-cd: $out: ${#plain[@]} plain files, ${#packed[@]} in Setup.pak, $(du -sb "$out" | cut -f1) bytes${iso:+; image $iso}${sign_cert:+; programs signed}"
+# Into place: the image by a rename over the old one (from a copy beside
+# it when ISO lies on another file system), then the folder in one step.
+step exchange
+if [ -n "$iso" ]; then
+    if [ "$(stat -c %d "$work")" != "$(stat -c %d "$(dirname "$iso")")" ]; then
+        iso_partial=$(mktemp "$(dirname "$iso")/.$(basename "$iso").make-cd.XXXXXX")
+        run cp "$work/image.iso" "$iso_partial"
+        touch -d "@$SOURCE_DATE_EPOCH" "$iso_partial"
+        mv -f -T "$iso_partial" "$iso"
+        iso_partial=""
+    else
+        mv -f -T "$work/image.iso" "$iso"
+    fi
+fi
+"$pak" exchange "$cd_dir" "$out"
+exchanged=1
+step exchanged
+summary=$(cat "$work/table.txt")
+warnings=$(cat "$work/verify.log")
+rm -rf "$work"
+work=""
+
+echo "make-cd: $out: $(head -1 <<< "$summary")${iso:+; image $iso}${sign_cert:+; programs signed}"
+tail -n +2 <<< "$summary"
+[ -z "$warnings" ] || echo "$warnings" >&2
