@@ -43,8 +43,9 @@ win: deps
 CD_BUILD := $(BUILD)/cd-win
 RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
 
+# exec: the script is make's own child, which ends when make does.
 cd: deps
-	$(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
+	exec $(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
 	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" MEDIA="$(MEDIA)"
 
 # The sample product and its CD folder, where the end-to-end tests look for

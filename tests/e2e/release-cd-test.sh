@@ -84,13 +84,18 @@ add 'Database\Level 1\Level 2\Level 3\Level 4\Level 5\Level 6\Level 7\deep table
 add 'Database\QUORVEX.DMO' 0 random 2500001
 add 'HELP.HTM' 1 text 123457
 add 'Release notes.txt' 0 text 0
+# The last line, a FILE line, has no line end, as Windows Notepad saves a
+# file: Setup reads it, and so must the release command, or the install of
+# the CD fails at that file.
 {
-    printf '%s\r\n' "${manifest[@]}"
+    printf '%s\r\n' "${manifest[@]:0:${#manifest[@]}-1}"
     printf '%s\r\n' 'KEY=PATH' 'KEY=MENU' 'KEY=BPATH' 'KEY=DBP0' 'KEY=RELEASE' \
         'EXT=QVR,Quorvex release file,Editor.exe' 'EXT=QVN,Quorvex note,,Uninstall.exe,2' \
         'LINK=Quorvex Editor,,,Editor.exe,,,0' 'LINK=Release notes,,,Release notes.txt,,,0' \
         'LINK=Help,,,HELP.HTM,,,0' 'LINK=Uninstall Quorvex,,,Uninstall.exe,,,1' 'LINK=Quorvex Release,,1,Editor.exe,,,0'
+    printf '%s' "${manifest[-1]}"
 } > "$product/manifest.txt"
+[ "$(tail -c 1 "$product/manifest.txt" | od -An -tx1)" != " 0a" ] || fail "the manifest's last line has a line end"
 printf 'QUORVEX RELEASE LICENCE\r\n\r\nA licence of the test release, not the sample'"'"'s.\r\n' > "$product/licence.txt"
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/key.pem" -out "$t/cert.pem" -days 2 \
@@ -111,6 +116,7 @@ for program in Setup.exe autorun.exe; do
 done
 grep -aq 'Quorvex release file' "$t/one/Setup.exe" || fail "Setup.exe does not carry the release's manifest"
 grep -aq 'A licence of the test release' "$t/one/Setup.exe" || fail "Setup.exe does not carry the release's licence"
+[ -f "$t/one/Release notes.txt" ] || fail "the last line's file is not on the CD"
 [ ! -e "$t/one/QUORVEX.MPG" ] || fail "a file no FILE line names is on the CD"
 [ "$failures" -eq 0 ] || exit 1
 

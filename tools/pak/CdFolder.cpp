@@ -256,7 +256,7 @@ bool IsCdFolder(const std::string& cdDir, std::vector<std::string>& problems)
     InstallPlan plan;
     std::string error;
     if (!ReadCdPlan(cdDir, plan, error)) {
-        problems.push_back(error);
+        problems.push_back(error + ": not a CD folder of the release command");
         return false;
     }
     UnexpectedEntries(cdDir, ExpectedEntries(plan), problems);

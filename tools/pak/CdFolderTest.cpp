@@ -96,11 +96,13 @@ TEST_F(CdFolderTest, WhatSetupWouldNotFindOrRefuseIsReported)
          "packed FILE Editor.exe"},
         {"a file no line names", [](const std::string& cd) { WriteWholeFile(MemberPath(cd, "extra.txt"), "x"); },
          "extra.txt is not part of the CD"},
+#ifndef _WIN32
         {"a link", [](const std::string& cd) {
              fs::remove(MemberPath(cd, "QUORVEX.MPG"));
              fs::create_symlink("Last.txt", MemberPath(cd, "QUORVEX.MPG"));
          },
          "QUORVEX.MPG is a link"},
+#endif
         {"the launcher gone", [](const std::string& cd) { fs::remove(MemberPath(cd, "autorun.exe")); },
          "autorun.exe is missing"},
     };

@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
 # Checks make-cd.sh on the sample product (the host build's builder, with
-# placeholder programs):
+# placeholder programs) and on a small product of its own:
 #   tools/release/make-cd-test.sh HOST_BUILD CD_BUILD
-# The folder holds each plain file as the product has it, the packed ones
-# only in Setup.pak (the same bytes come back out of it), Setup.exe with the
-# stamped manifest, autorun.exe and autorun.inf. A failed check stops the
-# command with the check's report and leaves an earlier folder as it was,
-# with nothing half-built beside it. Exits 77 (skipped) without the host
-# build.
+# - The sample's folder holds each plain file as the product has it, the
+#   packed ones only in Setup.pak (the same bytes come back out of it),
+#   Setup.exe with the stamped manifest, autorun.exe and autorun.inf.
+# - A table of a release engineer's mistakes: each refused with its exit
+#   status and its cause, OUT, PRODUCT and the ISO's folder byte for byte
+#   as before, nothing made beside them.
+# - A manifest whose last line has no line end, plain and packed: the
+#   file is on the CD.
+# - A run stopped at each step, by SIGKILL and SIGTERM to the script and to
+#   make (make cd): OUT and ISO are the old CD until the exchange and the
+#   new one after it, never absent; a SIGTERM leaves nothing behind, and
+#   the run after a SIGKILL removes what it left.
+# Exits 77 (skipped) without the host build.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 HOST_BUILD CD_BUILD" >&2; exit 2; }
 host=$(cd "$1" && pwd)
 cd_build=$2
 here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
 pak=$host/tools/pak/pak
 for tool in "$pak" "$host/tools/sample/sample"; do
     [ -x "$tool" ] || { echo "SKIPPED: $tool is not built (make build)"; exit 77; }
 done
 t=$(mktemp -d "${TMPDIR:-/tmp}/kit-cd-test.XXXXXX")
-trap 'rm -rf "$t"' EXIT
+trap 'chmod -R u+w "$t" 2> /dev/null; rm -rf "$t"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -31,7 +39,7 @@ make_cd() {
 "$host/tools/sample/sample" "$t/product" > /dev/null
 files=$t/product/files
 make_cd PRODUCT="$files" MANIFEST="$t/product/manifest.txt" LICENCE="$t/product/licence.txt" OUT="$t/out/cd" \
-    > /dev/null
+    > "$t/sample.log"
 cd=$t/out/cd
 
 plain=0
@@ -71,6 +79,14 @@ done
 entries=$(find "$cd" -type f | wc -l)
 [ "$entries" -eq $((plain + 4)) ] || fail "$entries files on the CD, $((plain + 4)) expected"
 [ -z "$(find "$cd" -newermt '1998-10-01 12:00:01 UTC')" ] || fail "entries newer than the release time"
+# The closing table: the wizard's bytes per component, the total, the medium.
+grep -q "^make-cd: $cd: 518 plain files, 3 in Setup.pak, each as Setup reads it$" "$t/sample.log" ||
+    fail "no closing line: $(cat "$t/sample.log")"
+for row in engine editor 'example media files' 'example database' 'real-time video clip' 'MPEG video clip' \
+    'always installed' total; do
+    grep -Eq "^$row +[0-9,]+$" "$t/sample.log" || fail "the closing table has no row $row"
+done
+grep -q "^the folder holds [0-9,]* bytes of a cd's 737,280,000$" "$t/sample.log" || fail "no medium line"
 
 # A file the manifest names but the product lacks: the check's report, and
 # the folder made before stays as it was.
@@ -95,6 +111,213 @@ if make_cd PRODUCT="$files" MANIFEST="$t/product/manifest.txt" LICENCE="$t/produ
     fail "a certificate without its key was taken"
 fi
 [ ! -e "$t/x" ] || fail "a refused call made its folder"
+
+# A small product of the test's own: a packed and a plain file, the last
+# manifest line without its end (as Notepad saves it). variant changes the
+# last file's bytes, so that two CDs of it differ.
+small() {
+    local dir=$1 variant=${2:-1}
+    mkdir -p "$dir/files/Test" "$dir/files/Samples"
+    printf 'MZ engine' > "$dir/files/QUORVEX.EXE"
+    printf 'MZ editor' > "$dir/files/Editor.exe"
+    printf 'test data\r\n' > "$dir/files/Test/t.txt"
+    printf 'RIFF wave' > "$dir/files/Samples/s.wav"
+    printf 'release notes %s\r\n' "$variant" > "$dir/files/Notes.txt"
+    printf 'FILE=QUORVEX.EXE,1\r\nFILE=Editor.exe,1\r\nFILE=Test\\t.txt,0\r\nFILE=Samples\\s.wav,0\r\nKEY=PATH\r\n%s' \
+        'FILE=Notes.txt,0' > "$dir/manifest.txt"
+    printf 'LICENCE\r\n\r\n\xc3\x89dition fran\xc3\xa7aise.\r\n' > "$dir/licence.txt"
+}
+# A listing of a path, files with their hashes, for byte-for-byte compares.
+snapshot() {
+    local p=$1
+    if [ ! -e "$p" ] && [ ! -L "$p" ]; then
+        echo absent
+    elif [ -d "$p" ] && [ ! -L "$p" ]; then
+        (cd "$p" && find . -printf '%y %m %P %l\n' | sort && find . -type f -exec sha256sum {} + | sort)
+    else
+        stat -c '%F %a %N' "$p"
+        [ ! -f "$p" ] || sha256sum < "$p"
+    fi
+}
+# The relative listing of a CD folder, as two folders of it compare.
+cd_listing() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
+
+# The last line without its end: on the CD, plain and packed alike; Setup's
+# own manifest names it, and check-cd has found it there.
+small "$t/last"
+make_cd PRODUCT="$t/last/files" MANIFEST="$t/last/manifest.txt" LICENCE="$t/last/licence.txt" OUT="$t/last/cd" \
+    > "$t/last.log" 2>&1 || fail "the manifest without a last line end made no CD: $(cat "$t/last.log")"
+cmp -s "$t/last/files/Notes.txt" "$t/last/cd/Notes.txt" || fail "the last line's plain file is not on the CD"
+printf 'FILE=Test\\t.txt,0\r\nFILE=Samples\\s.wav,0\r\nFILE=Notes.txt,0\r\nFILE=QUORVEX.EXE,1\r\nFILE=Editor.exe,1' \
+    > "$t/last/packed-last.txt"
+make_cd PRODUCT="$t/last/files" MANIFEST="$t/last/packed-last.txt" LICENCE="$t/last/licence.txt" \
+    OUT="$t/last/cd2" > "$t/last.log" 2>&1 || fail "a packed last line without its end made no CD: $(cat "$t/last.log")"
+"$pak" list "$t/last/cd2/Setup.pak" | grep -q '^Editor.exe ' || fail "the last line's member is not in Setup.pak"
+
+# The medium: past it, a warning that names both; a DVD takes it.
+truncate -s 800M "$t/last/big.iso"
+"$pak" check-cd "$t/last/cd" --image "$t/last/big.iso" > /dev/null 2> "$t/medium.log" ||
+    fail "check-cd refused a good CD: $(cat "$t/medium.log")"
+grep -q "warning: the image holds 838,860,800 bytes, more than the 737,280,000 bytes of a cd" "$t/medium.log" ||
+    fail "no warning of an image past a CD: $(cat "$t/medium.log")"
+"$pak" check-cd "$t/last/cd" --media dvd --image "$t/last/big.iso" > /dev/null 2> "$t/medium.log"
+[ ! -s "$t/medium.log" ] || fail "a DVD warned: $(cat "$t/medium.log")"
+rm "$t/last/big.iso"
+
+# The mistakes: each case in a fresh copy of the small product, with an
+# earlier CD at $c/old, an image at $c/iso/cd.iso, the call's arguments in
+# args. A table row: name | exit status | what the message must say.
+mistakes=(
+    "out-is-product|1|is PRODUCT or lies inside it"
+    "out-inside-product|1|is PRODUCT or lies inside it"
+    "out-holds-product|1|holds PRODUCT"
+    "out-is-a-file|1|is not a folder"
+    "out-under-a-file|1|is not a folder"
+    "out-a-link|1|is a symbolic link"
+    "out-holds-manifest|1|an input of the release"
+    "out-holds-licence|1|an input of the release"
+    "out-holds-signing-key|1|an input of the release"
+    "out-someone-elses-folder|1|holds what this command did not make"
+    "out-cd-with-notes|1|Samples/notes.txt is not part of the CD"
+    "iso-inside-out|1|lies inside OUT"
+    "iso-is-manifest|1|an input of the release"
+    "iso-not-an-image|1|is not an ISO 9660 image"
+    "iso-in-new-folder-refused|1|letter case differs"
+    "case-differs|1|FILE Test\\T.txt is Test\\t.txt in the product tree"
+    "plain-past-2gib|1|:4: FILE Samples\\s.wav is 2,148,532,224 bytes"
+    "packed-past-2gib|1|:2: packed FILE Editor.exe is 2,148,532,224 bytes"
+    "byte-order-mark|1|:1: the manifest starts with a UTF-8 byte-order mark"
+    "forward-slash|1|:3: FILE Test/t.txt holds a forward slash"
+    "a-folder|1|:4: FILE Samples\\s.wav is a folder"
+    "a-fifo|1|:4: FILE Samples\\s.wav is a FIFO"
+    "a-dangling-link|1|:4: FILE Samples\\s.wav is a symbolic link to gone.wav, which does not exist"
+    "key-trailing-blank|1|:5: KEY \"PATH \" has a blank at an end"
+    "ext-trailing-blank|1|the opener \"Editor.exe \" has a blank"
+    "licence-latin-1|1|licence.txt:3: byte 1 (0xC9) is not UTF-8"
+    "licence-long-line|1|licence.txt:2: line of 2,048 bytes"
+    "licence-empty|1|the licence is empty"
+    "media-unknown|2|usage"
+)
+prepare() {
+    local name=$1 c=$2
+    p=$c/product/files m=$c/product/manifest.txt l=$c/product/licence.txt
+    out=$c/old iso=$c/iso/cd.iso
+    case $name in
+    out-is-product) out=$p ;;
+    out-inside-product) out=$p/cd ;;
+    out-holds-product) out=$c/product ;;
+    out-is-a-file) out=$c/notes.txt && printf 'an engineer'"'"'s notes' > "$out" ;;
+    out-under-a-file) printf 'notes' > "$c/notes.txt" && out=$c/notes.txt/cd ;;
+    out-a-link) ln -s old "$c/link" && out=$c/link ;;
+    out-holds-manifest) cp "$m" "$c/old/manifest.txt" && m=$c/old/manifest.txt ;;
+    out-holds-licence) cp "$l" "$c/old/licence.txt" && l=$c/old/licence.txt ;;
+    out-holds-signing-key) printf 'key' > "$c/old/key.pem" && printf cert > "$c/cert.pem" &&
+        args+=(SIGN_CERT="$c/cert.pem" SIGN_KEY="$c/old/key.pem") ;;
+    out-someone-elses-folder) mkdir "$c/mine" && printf 'mine' > "$c/mine/plan.txt" && out=$c/mine ;;
+    out-cd-with-notes) printf 'notes' > "$c/old/Samples/notes.txt" ;;
+    iso-inside-out) iso=$c/old/cd.iso ;;
+    iso-is-manifest) iso=$m ;;
+    iso-not-an-image) printf 'my own file' > "$c/iso/cd.iso" ;;
+    iso-in-new-folder-refused) iso=$c/new/folder/cd.iso && sed -i 's/Test\\t.txt/Test\\T.txt/' "$m" ;;
+    case-differs) sed -i 's/Test\\t.txt/Test\\T.txt/' "$m" ;;
+    plain-past-2gib) truncate -s $(((1 << 31) + (1 << 20))) "$p/Samples/s.wav" ;;
+    packed-past-2gib) truncate -s $(((1 << 31) + (1 << 20))) "$p/Editor.exe" ;;
+    byte-order-mark) { printf '\xef\xbb\xbf' && cat "$c/product/manifest.txt"; } > "$c/bom.txt" && m=$c/bom.txt ;;
+    forward-slash) sed -i 's/Test\\t.txt/Test\/t.txt/' "$m" ;;
+    a-folder) rm "$p/Samples/s.wav" && mkdir "$p/Samples/s.wav" ;;
+    a-fifo) rm "$p/Samples/s.wav" && mkfifo "$p/Samples/s.wav" ;;
+    a-dangling-link) rm "$p/Samples/s.wav" && ln -s gone.wav "$p/Samples/s.wav" ;;
+    key-trailing-blank) sed -i 's/KEY=PATH/KEY=PATH /' "$m" ;;
+    ext-trailing-blank) printf '\r\nEXT=QVR,Quorvex release,Editor.exe ' >> "$m" ;;
+    licence-latin-1) printf 'LICENCE\r\n\r\n\xc9dition fran\xe7aise.\r\n' > "$l" ;;
+    licence-long-line) { printf 'LICENCE\r\n' && head -c 2048 /dev/zero | tr '\0' x && printf '\r\n'; } > "$l" ;;
+    licence-empty) printf '\r\n' > "$l" ;;
+    media-unknown) args+=(MEDIA=floppy) ;;
+    esac
+}
+# The earlier CD and image of the cases, made once.
+small "$t/base/product"
+make_cd PRODUCT="$t/base/product/files" MANIFEST="$t/base/product/manifest.txt" \
+    LICENCE="$t/base/product/licence.txt" OUT="$t/base/old" ISO="$t/base/iso/cd.iso" > "$t/base.log" 2>&1 ||
+    fail "the small product made no CD: $(cat "$t/base.log")"
+for row in "${mistakes[@]}"; do
+    IFS='|' read -r name status fragment <<< "$row"
+    c=$t/case/$name
+    mkdir -p "$c"
+    cp -a "$t/base/." "$c/"
+    args=()
+    prepare "$name" "$c"
+    before=$(for x in "$c/product" "$out" "$(dirname "$iso")" "$c"; do snapshot "$x"; done)
+    got=0
+    make_cd PRODUCT="$p" MANIFEST="$m" LICENCE="$l" OUT="$out" ISO="$iso" "${args[@]}" > "$t/out.log" 2> "$t/err.log" ||
+        got=$?
+    [ "$got" -eq "$status" ] || fail "$name: exit status $got, expected $status: $(cat "$t/err.log")"
+    grep -qF -- "$fragment" "$t/err.log" || fail "$name: the message does not say '$fragment': $(cat "$t/err.log")"
+    after=$(for x in "$c/product" "$out" "$(dirname "$iso")" "$c"; do snapshot "$x"; done)
+    [ "$before" = "$after" ] || fail "$name: the refused run changed what was there: $(diff <(echo "$before") <(echo "$after") | head -5)"
+    printf '%s | %s | %s\n' "$name" "$(head -1 "$t/err.log")" \
+        "OUT, PRODUCT and the ISO's folder as before: $([ "$before" = "$after" ] && echo yes || echo NO)" >> "$t/table.txt"
+    rm -rf "$c"
+done
+[ -z "${KIT_CD_TEST_TABLE:-}" ] || cp "$t/table.txt" "$KIT_CD_TEST_TABLE"
+
+# Stopped at each step: the old CD is $t/stop/old (made from variant 1),
+# the new one variant 2's. A stop before the exchange leaves the old CD and
+# image, a stop after it the new ones; OUT is never absent.
+steps=(check stamp build layout sign image verify exchange exchanged)
+small "$t/stop/v1" 1
+small "$t/stop/v2" 2
+make_cd PRODUCT="$t/stop/v2/files" MANIFEST="$t/stop/v2/manifest.txt" LICENCE="$t/stop/v2/licence.txt" \
+    OUT="$t/stop/new" ISO="$t/stop/new.iso" > /dev/null
+new_cd=$(cd_listing "$t/stop/new")
+new_iso=$(sha256sum < "$t/stop/new.iso")
+old_run() {
+    make_cd PRODUCT="$t/stop/v1/files" MANIFEST="$t/stop/v1/manifest.txt" LICENCE="$t/stop/v1/licence.txt" \
+        OUT="$t/stop/out/cd" ISO="$t/stop/iso/cd.iso" > /dev/null
+}
+old_run
+old_cd=$(cd_listing "$t/stop/out/cd")
+old_iso=$(sha256sum < "$t/stop/iso/cd.iso")
+[ "$old_cd" != "$new_cd" ] || fail "the two variants made the same CD"
+stop_args=(PRODUCT="$t/stop/v2/files" MANIFEST="$t/stop/v2/manifest.txt" LICENCE="$t/stop/v2/licence.txt"
+    OUT="$t/stop/out/cd" ISO="$t/stop/iso/cd.iso")
+for who in script make; do
+    for signal in KILL TERM; do
+        for s in "${steps[@]}"; do
+            what="SIG$signal to the $who at $s"
+            export KIT_RELEASE_STOP_AT=$s KIT_RELEASE_STOP_SIGNAL=$signal
+            # The command substitution ends only when every process that
+            # holds its pipe has ended: the script and its steps too.
+            if [ "$who" = make ]; then
+                log=$(KIT_RELEASE_STOP_WHO=parent make -s -C "$repo" cd HOST="$host" CD_BUILD="$cd_build" \
+                    JOBS="${KIT_JOBS:-6}" "${stop_args[@]}" 2>&1) && fail "$what: make ended well"
+            else
+                log=$(make_cd "${stop_args[@]}" 2>&1) && fail "$what: the run ended well"
+            fi
+            unset KIT_RELEASE_STOP_AT KIT_RELEASE_STOP_SIGNAL
+            want_cd=$old_cd want_iso=$old_iso
+            [ "$s" != exchanged ] || { want_cd=$new_cd want_iso=$new_iso; }
+            if [ ! -d "$t/stop/out/cd" ]; then
+                fail "$what: OUT is gone"
+            elif [ "$(cd_listing "$t/stop/out/cd")" != "$want_cd" ]; then
+                fail "$what: OUT is neither the CD it should be"
+            fi
+            [ "$(sha256sum < "$t/stop/iso/cd.iso")" = "$want_iso" ] || fail "$what: ISO is not the image it should be"
+            # What the trap of a SIGTERM removes; what a SIGKILL to the
+            # script leaves, the next run removes.
+            left=$(find "$t/stop/out" "$t/stop/iso" -mindepth 1 -maxdepth 1 -name '.*')
+            if [ "$signal" = TERM ] || [ "$who" = make ]; then
+                [ -z "$left" ] || fail "$what: left $left: $log"
+                grep -q "make-cd: stopped by SIGTERM" <<< "$log" || fail "$what: the script did not stop: $log"
+            fi
+            # The old CD again, for the next stop; it removes what a
+            # SIGKILL left.
+            old_run
+            [ -z "$(find "$t/stop/out" "$t/stop/iso" -mindepth 1 -maxdepth 1 -name '.*')" ] ||
+                fail "$what: the next run left the work folder of the stopped one"
+        done
+    done
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "make-cd: all checks passed"

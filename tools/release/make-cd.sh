@@ -114,13 +114,16 @@ cleanup() {
 on_signal() {
     trap - TERM INT HUP
     if [ -n "$child" ]; then
-        kill -TERM -- "-$child" 2> /dev/null || true
+        # A child that has not yet made its session is ended by itself.
+        kill -TERM -- "-$child" 2> /dev/null || kill -TERM "$child" 2> /dev/null || true
         wait "$child" 2> /dev/null || true
     fi
-    if [ -n "$exchanged" ]; then
+    if [ "$exchanged" = out ]; then
         echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD" >&2
+    elif [ "$exchanged" = image ]; then
+        echo "make-cd: stopped by SIG$1 at the exchange: $iso holds the new image, OUT the old CD" >&2
     else
-        echo "make-cd: stopped by SIG$1 at the $current step: OUT${iso:+ and ISO} as they were" >&2
+        echo "make-cd: stopped by SIG$1 at the $current step: ${iso:+ISO and }OUT as before" >&2
     fi
     exit "$2"
 }
@@ -143,9 +146,15 @@ step() {
     current=$1
     [ "${KIT_RELEASE_STOP_AT:-}" = "$1" ] || return 0
     if [ "${KIT_RELEASE_STOP_WHO:-}" = parent ]; then
+        # Until the parent has ended and this process has another, only
+        # builtins, which let the trap of the SIGTERM that the parent's end
+        # sends (or that make passes on) run at once. A run that got none
+        # goes on, as it would without the watch.
         kill -s "${KIT_RELEASE_STOP_SIGNAL:-KILL}" "$PPID"
-        # The parent's end sends SIGTERM here: wait for it.
-        run tail -f /dev/null
+        local parent=$PPID
+        while [ "$parent" = "$PPID" ]; do
+            read -r _ _ _ parent _ < /proc/$$/stat
+        done
         return 0
     fi
     kill -s "${KIT_RELEASE_STOP_SIGNAL:-KILL}" $$
@@ -340,9 +349,10 @@ if [ -n "$iso" ]; then
     else
         mv -f -T "$work/image.iso" "$iso"
     fi
+    exchanged=image
 fi
 "$pak" exchange "$cd_dir" "$out"
-exchanged=1
+exchanged=out
 step exchanged
 summary=$(cat "$work/table.txt")
 warnings=$(cat "$work/verify.log")
