@@ -49,6 +49,7 @@ public:
         return real.PackedLength(Host(archivePath), name);
     }
     bool Remove(const Str&) override { return false; }
+    bool SameFile(const Str& a, const Str& b) override { return real.SameFile(Host(a), Host(b)); }
 
 private:
     static Str Host(const Str& path)
