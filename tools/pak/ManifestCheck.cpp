@@ -103,12 +103,24 @@ public:
             Report(number, "unknown keyword \"" + Shown(keyword) + "\": Setup ignores the line");
     }
 
-    // What can only be checked once every FILE line is known.
+    // What can only be checked once every FILE line is known. The files of
+    // the tree are read for their checksums last, and only when nothing
+    // else is wrong: a file past Setup's counts, or any other fault that
+    // fails the release anyway, is told before a byte is read.
     void Finish()
     {
         for (const auto& use : uses) {
             if (installed.count(Lower(use.path)) == 0)
                 Report(use.line, use.what + " " + use.path + " is installed by no FILE line");
+        }
+        if (!problems.empty())
+            return;
+        for (const Read& read : reads) {
+            uint32_t actual = 0;
+            if (!FileChecksum(read.found, actual))
+                Report(read.line, read.what + read.path + ": cannot read " + read.found);
+            else if (actual != read.checksum)
+                ReportMismatch(read.line, read.what + read.path, read.checksum, actual, "the file " + read.found);
         }
     }
 
@@ -117,6 +129,14 @@ private:
         int line;
         std::string what;
         std::string path;
+    };
+    // A tree file whose checksum the line carries, to be read.
+    struct Read {
+        int line;
+        std::string what;
+        std::string path;
+        std::string found;
+        uint32_t checksum;
     };
 
     static bool IsKnown(const std::string& keyword)
@@ -214,13 +234,8 @@ private:
             Report(line, what + Shown(path) + " " + problem);
             return;
         }
-        if (!hasChecksum)
-            return;
-        uint32_t actual = 0;
-        if (!FileChecksum(found, actual))
-            Report(line, what + path + ": cannot read " + found);
-        else if (actual != checksum)
-            ReportMismatch(line, what + path, checksum, actual, "the file " + found);
+        if (hasChecksum)
+            reads.push_back({line, what, path, found, checksum});
     }
 
     void ReportMismatch(int line, const std::string& what, uint32_t expected, uint32_t actual,
@@ -281,6 +296,7 @@ private:
     // Setup installs its own copy as the uninstaller.
     std::set<std::string> installed{Lower(PRODUCT_UNINSTALL_EXE)};
     std::vector<Use> uses;
+    std::vector<Read> reads;
 };
 
 }  // namespace

@@ -191,3 +191,23 @@ TEST_F(ManifestCheckTest, AByteOrderMarkIsNamedAsSuch)
     for (const ManifestProblem& p : problems)
         EXPECT_EQ(std::string::npos, p.message.find("unknown keyword")) << p.message;
 }
+
+// A file past Setup's counts is told before any file is read whole: the
+// stale checksum of another line, found when every line is sound, is then
+// not even looked at.
+TEST_F(ManifestCheckTest, NoFileIsReadWholeBeforeEveryLineIsSound)
+{
+    WriteWholeFile(MemberPath(Product(), "Notes.txt"), "notes");
+    {
+        std::ofstream big(MemberPath(Product(), "Big.dat"), std::ios::binary);
+    }
+    std::filesystem::resize_file(MemberPath(Product(), "Big.dat"), (uintmax_t(1) << 31) + (1 << 20));
+    const std::string stale = std::string(good) + "FILE=Notes.txt,0,00000000\r\n";
+    std::vector<ManifestProblem> problems = Check(stale, false);
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_NE(std::string::npos, problems[0].message.find("has the checksum 00000000")) << problems[0].message;
+    problems = Check(stale + "FILE=Big.dat\r\n", false);
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(12, problems[0].line);
+    EXPECT_NE(std::string::npos, problems[0].message.find("is 2,148,532,224 bytes")) << problems[0].message;
+}

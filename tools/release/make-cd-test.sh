@@ -289,7 +289,8 @@ for who in script make; do
             # The command substitution ends only when every process that
             # holds its pipe has ended: the script and its steps too.
             if [ "$who" = make ]; then
-                log=$(KIT_RELEASE_STOP_WHO=parent make -s -C "$repo" cd HOST="$host" CD_BUILD="$cd_build" \
+                # A make of its own, whatever make runs this test.
+                log=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL KIT_RELEASE_STOP_WHO=parent make -s -C "$repo" cd HOST="$host" CD_BUILD="$cd_build" \
                     JOBS="${KIT_JOBS:-6}" "${stop_args[@]}" 2>&1) && fail "$what: make ended well"
             else
                 log=$(make_cd "${stop_args[@]}" 2>&1) && fail "$what: the run ended well"
