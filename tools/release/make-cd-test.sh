@@ -152,7 +152,9 @@ printf 'FILE=Test\\t.txt,0\r\nFILE=Samples\\s.wav,0\r\nFILE=Notes.txt,0\r\nFILE=
     > "$t/last/packed-last.txt"
 make_cd PRODUCT="$t/last/files" MANIFEST="$t/last/packed-last.txt" LICENCE="$t/last/licence.txt" \
     OUT="$t/last/cd2" > "$t/last.log" 2>&1 || fail "a packed last line without its end made no CD: $(cat "$t/last.log")"
-"$pak" list "$t/last/cd2/Setup.pak" | grep -q '^Editor.exe ' || fail "the last line's member is not in Setup.pak"
+# The listing whole first: grep -q would leave the pipe early (pipefail).
+members=$("$pak" list "$t/last/cd2/Setup.pak")
+grep -q '^Editor.exe ' <<< "$members" || fail "the last line's member is not in Setup.pak"
 
 # The medium: past it, a warning that names both; a DVD takes it.
 truncate -s 800M "$t/last/big.iso"
