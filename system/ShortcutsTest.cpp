@@ -7,38 +7,29 @@
 
 #include <string>
 
+#include "tests/support/ComScope.h"
 #include "tests/support/HostLink.h"
 #include "tests/support/ShortcutFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-class ComScope {
-public:
-    ComScope() { ok = SUCCEEDED(CoInitialize(nullptr)); }
-    ~ComScope()
-    {
-        if (ok)
-            CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    bool Ok() const { return ok; }
-
-private:
-    bool ok;
-};
-
-// The show command as stored in the link file's header (a 32-bit field at
-// offset 0x3C of the 0x4C-byte header). Wine's link object reports "normal"
-// after loading whatever the file holds, so the file is read directly.
-int StoredShowCommand(const std::string& fileName)
+// A 32-bit field of the link file's 0x4C-byte header: the link flags at
+// 0x14, the show command at 0x3C. Wine's link object reports "normal" as the
+// show command after loading whatever the file holds, so the file is read
+// directly. -1 when the file has no such header.
+long long StoredHeaderField(const std::string& fileName, size_t offset)
 {
     std::string raw = ReadWholeFile(fileName);
     if (raw.size() < 0x4C || raw[0] != 0x4C)
         return -1;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + 0x3C;
-    return static_cast<int>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<unsigned>(p[3]) << 24);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(raw.data()) + offset;
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<long long>(p[3]) << 24;
+}
+
+int StoredShowCommand(const std::string& fileName)
+{
+    return static_cast<int>(StoredHeaderField(fileName, 0x3C));
 }
 
 bool FileThere(const std::string& path)
@@ -111,6 +102,47 @@ TEST_F(ShortcutTest, FillsAbsentFieldsAsTheInstallNeedsThem)
     EXPECT_EQ(c.description, "");
     EXPECT_EQ(c.hotKey, 0);
     EXPECT_EQ(StoredShowCommand(temp.File("Quorvex.LNK")), 0);
+}
+
+// The link info block holds the target's path in the writer's code page
+// only, which a reader in another code page takes for another path: a link
+// to a target outside ASCII goes without it and is read from its item ids,
+// in full.
+TEST_F(ShortcutTest, WritesNoLinkInfoForATargetOutsideAscii)
+{
+    struct Case {
+        const wchar_t* folder;
+        bool linkInfo;
+    };
+    const Case cases[] = {
+        {L"Plain", true},
+        {L"Caf\u00e9 Quorvex", false},
+    };
+    for (const Case& c : cases) {
+        char folder[MAX_PATH];
+        BOOL lossy = FALSE;
+        if (WideCharToMultiByte(CP_ACP, 0, c.folder, -1, folder, MAX_PATH, nullptr, &lossy) == 0 || lossy)
+            GTEST_SKIP() << "this code page has no letter of the folder's name";
+        // Joined as bytes of this code page, which the temporary folder's
+        // own path (std::filesystem's narrow text is UTF-8) need not be.
+        std::string dir = temp.Path().string() + "\\" + folder;
+        ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr)) << dir;
+        std::string program = dir + "\\Editor.exe";
+        WriteWholeFile(program, "MZ");
+        Str args("-play");
+        Str base((dir + "\\Editor").c_str());
+        ASSERT_TRUE(CreateShortcut(base, false, program.c_str(), nullptr, &args, nullptr, 2, nullptr, 0, 0)) << dir;
+
+        std::string file = dir + "\\Editor.LNK";
+        EXPECT_EQ((StoredHeaderField(file, 0x14) & SLDF_HAS_LINK_INFO) != 0, c.linkInfo) << dir;
+        ShortcutFile read = ReadShortcutFile(file);
+        ASSERT_TRUE(read.loaded) << dir;
+        EXPECT_EQ(read.target, program);
+        EXPECT_EQ(read.workingDirectory, dir);
+        EXPECT_EQ(read.arguments, "-play");
+        EXPECT_EQ(read.iconFile, program);
+        EXPECT_EQ(read.iconIndex, 2);
+    }
 }
 
 TEST_F(ShortcutTest, TakesNoWorkingDirectoryFromATargetWithoutBackslash)

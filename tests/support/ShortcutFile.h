@@ -7,7 +7,7 @@
 #include <string>
 
 // What a saved shortcut holds, read back through a fresh link object of the
-// shell (needs ole32 and uuid).
+// shell (needs ole32, shell32 and uuid).
 struct ShortcutFile {
     bool loaded = false;
     std::string target;
@@ -18,6 +18,21 @@ struct ShortcutFile {
     std::string description;
     WORD hotKey = 0xFFFF;
 };
+
+// The path that the link's item id list names; empty when it names none.
+// Windows' link object takes its path from that list when the file has no
+// link info block; Wine's reports no path then, although its shell opens
+// the target from the list.
+inline std::string IdListPath(IShellLinkA* link)
+{
+    std::string path;
+    PIDLIST_ABSOLUTE list = nullptr;
+    char text[MAX_PATH];
+    if (SUCCEEDED(link->GetIDList(&list)) && list != nullptr && SHGetPathFromIDListA(list, text))
+        path = text;
+    CoTaskMemFree(list);
+    return path;
+}
 
 // Reads the shortcut file at path; loaded is false when the shell cannot.
 // COM is initialised for the call (again, when the caller already has it).
@@ -37,6 +52,8 @@ inline ShortcutFile ReadShortcutFile(const std::string& path)
                 char text[MAX_PATH * 2];
                 if (link->GetPath(text, sizeof text, nullptr, SLGP_RAWPATH) == S_OK)
                     c.target = text;
+                else
+                    c.target = IdListPath(link);
                 if (SUCCEEDED(link->GetWorkingDirectory(text, sizeof text)))
                     c.workingDirectory = text;
                 if (SUCCEEDED(link->GetArguments(text, sizeof text)))
