@@ -368,6 +368,42 @@ std::string PrintableName(const std::string& name)
     return out;
 }
 
+namespace {
+
+// The bytes of the UTF-8 sequence that lead starts; 1 for a byte that starts
+// none (a continuation byte, or one never used in UTF-8).
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead < 0xC2)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return lead < 0xF5 ? 4 : 1;
+}
+
+size_t CharacterCount(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+        size_t whole = 1;
+        while (whole < length && i + whole < text.size() && (static_cast<unsigned char>(text[i + whole]) & 0xC0) == 0x80)
+            ++whole;
+        i += whole == length ? length : 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+std::string PadToWidth(const std::string& text, size_t width)
+{
+    size_t characters = CharacterCount(text);
+    return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
 std::string CheckMemberName(const std::string& name)
 {
     if (name.empty())

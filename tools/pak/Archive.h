@@ -76,5 +76,11 @@ std::string MemberPath(const std::string& dir, const std::string& name);
 // so that a name cannot move the cursor or pose as another line.
 std::string PrintableName(const std::string& name);
 
+// text followed by blanks up to width characters, for a column of a
+// listing; text as it is when it has width characters or more. A character
+// is one UTF-8 sequence (names are UTF-8); each byte that does not belong
+// to a whole sequence counts as one, as a terminal shows it.
+std::string PadToWidth(const std::string& text, size_t width);
+
 // Why a member name cannot be stored, or empty when it can.
 std::string CheckMemberName(const std::string& name);

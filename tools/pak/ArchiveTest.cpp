@@ -340,6 +340,29 @@ TEST_F(ArchiveTool, ListShowsEachEntrysOwnSizeWhenANameIsTwice)
     EXPECT_NE(std::string::npos, problems[0].find("named twice")) << problems[0];
 }
 
+TEST(PadToWidth, CountsCharactersNotBytes)
+{
+    const struct {
+        std::string text;
+        size_t width;
+        const char* padded;
+    } cases[] = {
+        {"Editor.exe", 16, "Editor.exe      "},
+        {"Ωμέγα.txt", 16, "Ωμέγα.txt       "},  // Greek, 2 bytes each
+        {"日本", 4, "日本  "},  // Japanese, 3 bytes each
+        {"Łódź", 6, "Łódź  "},  // Polish
+        {"🎉 x", 4, "🎉 x "},  // an emoji, 4 bytes
+        {"caf\xe9", 6, "caf\xe9  "},  // a byte of no sequence counts as one
+        {"\xe6\x97", 4, "\xe6\x97  "},  // so does each byte of a cut sequence
+        {"a\\x1B[2Jb", 12, "a\\x1B[2Jb   "},  // an escape counts as the characters printed
+        {"", 3, "   "},
+        {"exactly sixteen!", 16, "exactly sixteen!"},
+        {"Ω longer than the width", 4, "Ω longer than the width"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.padded, PadToWidth(c.text, c.width)) << c.text;
+}
+
 TEST_F(ArchiveTool, NamesArePrintedWithControlBytesEscaped)
 {
     const struct {

@@ -80,6 +80,9 @@ int Build(int argc, char** argv)
     return 0;
 }
 
+// The width of the listing's name column, in characters.
+constexpr size_t NameWidth = 16;
+
 int List(int argc, char** argv)
 {
     if (argc != 1)
@@ -88,17 +91,20 @@ int List(int argc, char** argv)
     std::string error;
     if (!ListArchive(argv[0], members, error))
         return Fail(error);
-    printf("%-16s %12s %12s\n", "name", "stored", "original");
+    // The name column is padded by characters: printf pads by bytes, and a
+    // name outside ASCII has more bytes than characters.
+    printf("%s %12s %12s\n", PadToWidth("name", NameWidth).c_str(), "stored", "original");
     int damaged = 0;
     for (const MemberInfo& m : members) {
         std::string name = PrintableName(m.name);
+        std::string column = PadToWidth(name, NameWidth);
         if (!m.damage.empty()) {
-            printf("%-16s %12u %12s\n", name.c_str(), m.storedSize, "damaged");
+            printf("%s %12u %12s\n", column.c_str(), m.storedSize, "damaged");
             fprintf(stderr, "pak: member %s is damaged: %s\n", name.c_str(), m.damage.c_str());
             ++damaged;
             continue;
         }
-        printf("%-16s %12u %12u\n", name.c_str(), m.storedSize, m.originalSize);
+        printf("%s %12u %12u\n", column.c_str(), m.storedSize, m.originalSize);
     }
     return damaged > 0 ? 1 : 0;
 }

@@ -72,6 +72,15 @@ expect 0 "$pak" list "$t/esc.pak"
 grep -q 'ab\\x1B\[2Jc' "$t/out" || fail "list did not escape the name"
 grep -q $'\e' "$t/out" && fail "list printed a raw escape byte"
 
+# the columns line up by characters, whatever script a name is written in
+names=('Ωμέγα.txt' '日本語.txt' 'Zażółć.txt' '🎉 party.txt')
+for name in "${names[@]}"; do printf 'x' > "$t/product/$name"; done
+"$pak" build -C "$t/product" "$t/names.pak" Editor.exe "${names[@]}" > /dev/null || fail "build of non-ASCII names failed"
+expect 0 "$pak" list "$t/names.pak"
+widths=$(LC_ALL=C.UTF-8 bash -c 'while IFS= read -r line; do echo "${#line}"; done' < "$t/out" | sort -u)
+[ "$widths" = 42 ] || fail "list lines are not all 42 characters wide: $(echo $widths)"
+[ "$(wc -l < "$t/out")" -eq 6 ] || fail "list did not print a line per member"
+
 # build refuses to replace a program without --prefix
 printf 'MZ a program of some length, longer than the archive header\r\n' > "$t/Setup.exe"
 cp "$t/Setup.exe" "$t/program.exe"
