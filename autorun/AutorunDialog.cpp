@@ -36,10 +36,27 @@ bool AutorunDialog::OnInitDialog()
     FitToPicture();
 
     installLink = std::make_unique<BitmapLink>();
-    installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_TIP, InstallArea);
+    installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_NAME, IDS_INSTALL_TIP, InstallArea);
     quitLink = std::make_unique<BitmapLink>();
-    quitLink->Create(Handle(), IDC_QUIT, picture.Get(), IDS_QUIT_TIP, QuitArea);
+    quitLink->Create(Handle(), IDC_QUIT, picture.Get(), IDS_QUIT_NAME, IDS_QUIT_TIP, QuitArea);
+    OrderLinksForKeyboard();
+    // The system puts the focus on the first tab stop: INSTALL.
     return true;
+}
+
+void AutorunDialog::OrderLinksForKeyboard()
+{
+    // Tab and the arrow keys follow the order of the children: INSTALL,
+    // then QUIT, both above the picture. The two make one group (from
+    // INSTALL's WS_GROUP to the picture's), so the arrows go from one to
+    // the other and never to the picture.
+    HWND install = installLink->Handle();
+    HWND quit = quitLink->Handle();
+    if (install == nullptr || quit == nullptr)
+        return;
+    SetWindowPos(install, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(quit, install, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongPtrA(install, GWL_STYLE, GetWindowLongPtrA(install, GWL_STYLE) | WS_GROUP);
 }
 
 void AutorunDialog::FitToPicture()
@@ -52,6 +69,14 @@ void AutorunDialog::FitToPicture()
                        static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
     SetWindowPos(Handle(), HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_SHOWWINDOW);
     CenterOnScreen();
+}
+
+void AutorunDialog::OnOK()
+{
+    // Enter presses the link that has the focus, as Space does.
+    HWND focus = GetFocus();
+    if (focus != nullptr && (focus == installLink->Handle() || focus == quitLink->Handle()))
+        SendMessageA(focus, BM_CLICK, 0, 0);
 }
 
 void AutorunDialog::OnCancel()

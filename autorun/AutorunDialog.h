@@ -12,8 +12,9 @@
 // the screen, with the INSTALL and QUIT links laid on its two plates.
 // INSTALL starts Setup.exe from the launcher's own directory and ends the
 // launcher when that worked (when the user declines the elevation prompt it
-// stays open, with no message); QUIT, Escape and the close command end it;
-// Enter does nothing.
+// stays open, with no message); QUIT, Escape and the close command end it.
+// The keyboard reaches both links with Tab and the arrow keys (INSTALL
+// first), and Enter or Space presses the one with the focus.
 class AutorunDialog : public Dialog {
 public:
     AutorunDialog();
@@ -21,12 +22,13 @@ public:
 
 protected:
     bool OnInitDialog() override;
-    void OnOK() override {}
+    void OnOK() override;
     void OnCancel() override;
     bool OnCommand(int id, int notifyCode, HWND control) override;
 
 private:
     void FitToPicture();
+    void OrderLinksForKeyboard();
     void LaunchSetup();
     // Ends the program: the quit message ends the application's loop once
     // the dialog is gone.

@@ -1,6 +1,10 @@
 #include <windows.h>
 
+#include <oleacc.h>
+
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 #include <cstdlib>
 #include <string>
@@ -353,12 +357,180 @@ TEST(Autorun, EnterLeavesTheWindowOpen)
 {
     Launcher launcher;
     ASSERT_TRUE(launcher.Start());
+    // Enter presses the focused link, INSTALL, which finds no Setup here:
+    // the message, and the window stays.
+    ASSERT_TRUE(robot::WaitFor([&] { return robot::Focus(launcher.Window()) == launcher.Link(IDC_INSTALL); }));
     robot::PressKey(launcher.Window(), VK_RETURN);
-    // A click queued behind the key is answered by a window still there.
+    ExpectNoSetupMessage(launcher);
+    // A click after it is answered by a window still there.
     ClickLink(launcher.Link(IDC_INSTALL));
     ExpectNoSetupMessage(launcher);
     EXPECT_TRUE(launcher.Running());
     EXPECT_TRUE(IsWindowVisible(launcher.Window()));
+}
+
+namespace {
+
+// The link of the launcher's window that has the keyboard focus, by id; 0
+// for none.
+int FocusedLink(const Launcher& launcher)
+{
+    HWND focus = robot::Focus(launcher.Window());
+    return focus != nullptr && GetParent(focus) == launcher.Window() ? GetDlgCtrlID(focus) : 0;
+}
+
+// The name the accessibility interface gives the window's client object.
+std::string AccessibleName(HWND window)
+{
+    IAccessible* object = nullptr;
+    // __uuidof, not IID_IAccessible: mingw-w64's liboleacc.a exports that
+    // name as the import of a function, and it reads as a wrong GUID.
+    HRESULT hr = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&object));
+    if (FAILED(hr) || object == nullptr) {
+        char text[64];
+        snprintf(text, sizeof text, "<no accessible object: 0x%08lx>", static_cast<unsigned long>(hr));
+        return text;
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    std::string result = "<no name>";
+    if (SUCCEEDED(object->get_accName(self, &name)) && name != nullptr) {
+        char text[128] = "";
+        WideCharToMultiByte(CP_UTF8, 0, name, -1, text, sizeof text, nullptr, nullptr);
+        result = text;
+        SysFreeString(name);
+    }
+    object->Release();
+    return result;
+}
+
+}  // namespace
+
+TEST(Autorun, TabAndTheArrowsGoFromLinkToLinkAndShowTheFocus)
+{
+    Launcher launcher;
+    ASSERT_TRUE(launcher.Start());
+    HWND window = launcher.Window();
+    Pixels picture = PictureOf(launcher.Exe());
+    ASSERT_EQ(PictureWidth, picture.width);
+    ASSERT_TRUE(robot::BringToFront(window));
+    // The first tab stop has the focus, and the picture shows no cue yet.
+    ASSERT_TRUE(robot::WaitFor([&] { return FocusedLink(launcher) == IDC_INSTALL; }));
+    MoveMouse(window, window, POINT{300, 40});
+    EXPECT_TRUE(launcher.Shows(picture, nullptr));
+
+    struct Step {
+        const char* name;
+        UINT key;
+        bool shift;
+        int focus;
+    };
+    const Step steps[] = {
+        {"Tab", VK_TAB, false, IDC_QUIT},          {"Tab, round", VK_TAB, false, IDC_INSTALL},
+        {"Shift+Tab", VK_TAB, true, IDC_QUIT},     {"Shift+Tab again", VK_TAB, true, IDC_INSTALL},
+        {"Right", VK_RIGHT, false, IDC_QUIT},      {"Right, round", VK_RIGHT, false, IDC_INSTALL},
+        {"Down", VK_DOWN, false, IDC_QUIT},        {"Left", VK_LEFT, false, IDC_INSTALL},
+        {"Up", VK_UP, false, IDC_QUIT},            {"Up, round", VK_UP, false, IDC_INSTALL},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        robot::SendKey(s.key, s.shift);
+        ASSERT_TRUE(robot::WaitFor([&] { return FocusedLink(launcher) == s.focus; })) << FocusedLink(launcher);
+        // The focused link shows a focus rectangle; the rest of the window,
+        // the other link included, is the picture as it is.
+        const RECT& area = s.focus == IDC_INSTALL ? InstallArea : QuitArea;
+        EXPECT_TRUE(robot::WaitFor([&] {
+            Pixels screen = ScreenOfClient(window);
+            return Mismatches(screen, picture, nullptr, area) == 0 &&
+                   Mismatches(screen, picture, nullptr, RECT{0, 0, 0, 0}) > 0;
+        }));
+    }
+    EXPECT_TRUE(robot::SaveScreenshot(robot::ScreenshotPath("autorun-install-focused.bmp")));
+    EXPECT_TRUE(launcher.Running());
+}
+
+TEST(Autorun, EachLinkCarriesItsNameForTheAccessibilityInterface)
+{
+    Launcher launcher;
+    ASSERT_TRUE(launcher.Start());
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    struct Case {
+        int id;
+        const char* name;
+    };
+    for (const Case& c : {Case{IDC_INSTALL, "INSTALL"}, Case{IDC_QUIT, "QUIT"}}) {
+        SCOPED_TRACE(c.name);
+        HWND link = launcher.Link(c.id);
+        ASSERT_NE(nullptr, link);
+        EXPECT_EQ(c.name, robot::Text(link));
+        EXPECT_EQ(c.name, AccessibleName(link));
+
+        // A tab stop, which the keyboard reaches.
+        EXPECT_NE(0, GetWindowLongPtrA(link, GWL_STYLE) & WS_TABSTOP);
+    }
+    CoUninitialize();
+}
+
+TEST(Autorun, EnterAndSpacePressTheFocusedLink)
+{
+    struct Case {
+        const char* name;
+        UINT key;
+        int link;
+        bool setupBeside;
+    };
+    const Case cases[] = {
+        {"Enter on INSTALL, no Setup", VK_RETURN, IDC_INSTALL, false},
+        {"Space on INSTALL, no Setup", VK_SPACE, IDC_INSTALL, false},
+        {"Enter on INSTALL, Setup beside", VK_RETURN, IDC_INSTALL, true},
+        {"Space on INSTALL, Setup beside", VK_SPACE, IDC_INSTALL, true},
+        {"Enter on QUIT", VK_RETURN, IDC_QUIT, false},
+        {"Space on QUIT", VK_SPACE, IDC_QUIT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(nullptr, robot::FindTopWindow(StandInTitle));
+        Launcher launcher;
+        StandInSweeper sweeper;
+        if (c.setupBeside) {
+            ASSERT_TRUE(launcher.AddSetup());
+        }
+        ASSERT_TRUE(launcher.Start());
+        HWND window = launcher.Window();
+        ASSERT_TRUE(robot::BringToFront(window));
+        ASSERT_TRUE(robot::WaitFocus(window, launcher.Link(IDC_INSTALL)));
+        if (c.link == IDC_QUIT) {
+            robot::SendKey(VK_TAB);
+            ASSERT_TRUE(robot::WaitFocus(window, launcher.Link(IDC_QUIT)));
+        }
+        robot::SendKey(c.key);
+        DWORD exitCode = 1;
+        if (c.link == IDC_QUIT) {
+            EXPECT_TRUE(launcher.Ends(exitCode));
+            EXPECT_EQ(0u, exitCode);
+            continue;
+        }
+        if (!c.setupBeside) {
+            ExpectNoSetupMessage(launcher);
+            EXPECT_TRUE(launcher.Running());
+            // The focus is back on INSTALL, which the same key presses again.
+            ASSERT_TRUE(robot::WaitFocus(window, launcher.Link(IDC_INSTALL)));
+            robot::SendKey(c.key);
+            ExpectNoSetupMessage(launcher);
+            EXPECT_TRUE(launcher.Running());
+            continue;
+        }
+        HWND setup = robot::WaitWindow(StandInTitle);
+        ASSERT_NE(nullptr, setup);
+        EXPECT_TRUE(launcher.Ends(exitCode));
+        EXPECT_EQ(0u, exitCode);
+        robot::Close(setup);
+        EXPECT_TRUE(robot::WaitGone(setup));
+    }
 }
 
 TEST(Autorun, EscapeCloseAndQuitEndIt)

@@ -3,13 +3,20 @@
 #include "win/Gdi.h"
 #include "win/Text.h"
 
-bool BitmapLink::Create(HWND parent, int id, HBITMAP linkPicture, unsigned textId, const RECT& rect)
+namespace {
+
+// The focus rectangle's distance from the link's edges, inside the plate.
+constexpr int FocusInset = 3;
+
+}  // namespace
+
+bool BitmapLink::Create(HWND parent, int id, HBITMAP linkPicture, unsigned nameId, unsigned tipId, const RECT& rect)
 {
     source = rect;
-    if (!StaticLink::Create(parent, id, rect))
+    if (!StaticLink::Create(parent, id, LoadText(nameId).CStr(), rect))
         return false;
     picture = linkPicture;
-    SetTipText(LoadText(textId).CStr());
+    SetTipText(LoadText(tipId).CStr());
     // Above the picture control, which would otherwise paint over the link
     // and take its mouse.
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -34,6 +41,11 @@ void BitmapLink::Draw(HDC dc) const
     DWORD rop = Hovered() ? NOTSRCCOPY : SRCCOPY;
     BitBlt(dc, 0, 0, extent[1].x - extent[0].x, extent[1].y - extent[0].y, memory.Get(), source.left, source.top,
            rop);
+    if (!ShowsFocus())
+        return;
+    RECT cue = {0, 0, extent[1].x - extent[0].x, extent[1].y - extent[0].y};
+    InflateRect(&cue, -FocusInset, -FocusInset);
+    DrawFocusRect(dc, &cue);
 }
 
 LRESULT BitmapLink::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)

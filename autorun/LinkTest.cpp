@@ -66,10 +66,19 @@ protected:
                 picture.Set(x, y, PicturePixel(x, y));
         pictureBitmap = picture.bitmap.Get();
         ASSERT_TRUE(parent.Create("links", WS_POPUP | WS_VISIBLE, 0, nullptr, 0, 0, PictureWidth, PictureHeight));
-        ASSERT_TRUE(link.Create(parent.Handle(), LinkId, pictureBitmap, IDS_QUIT_TIP, LinkArea));
+        ASSERT_TRUE(link.Create(parent.Handle(), LinkId, pictureBitmap, IDS_QUIT_NAME, IDS_QUIT_TIP, LinkArea));
     }
 
     void Move(int x, int y) { SendMessageA(link.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y)); }
+    // Every command the parent got is the link's click.
+    void ExpectOnlyClicks() const
+    {
+        for (const auto& command : parent.commands) {
+            EXPECT_EQ(LinkId, command.id);
+            EXPECT_EQ(BN_CLICKED, command.code);
+            EXPECT_EQ(link.Handle(), command.control);
+        }
+    }
     void Release(int x, int y) { SendMessageA(link.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(x, y)); }
 
     Dib picture{PictureWidth, PictureHeight, RGB(0, 0, 0)};
@@ -201,11 +210,7 @@ TEST_F(LinkTest, FollowsTheMouseInAndOutAndClicksOnRelease)
             EXPECT_EQ(s.captured, GetCapture() == link.Handle());
             ASSERT_EQ(s.commands, parent.commands.size());
         }
-        for (const auto& command : parent.commands) {
-            EXPECT_EQ(LinkId, command.id);
-            EXPECT_EQ(BN_CLICKED, command.code);
-            EXPECT_EQ(link.Handle(), command.control);
-        }
+        ExpectOnlyClicks();
     }
 }
 
@@ -216,4 +221,51 @@ TEST_F(LinkTest, LosingTheCaptureEndsTheHover)
     SetCapture(parent.Handle());
     EXPECT_FALSE(link.Hovered());
     ReleaseCapture();
+}
+
+TEST_F(LinkTest, CarriesItsNameAndIsATabStop)
+{
+    char text[32] = "";
+    GetWindowTextA(link.Handle(), text, sizeof text);
+    EXPECT_STREQ("QUIT", text);
+    EXPECT_STREQ(LoadText(IDS_QUIT_NAME).CStr(), text);
+    EXPECT_NE(0, GetWindowLongPtrA(link.Handle(), GWL_STYLE) & WS_TABSTOP);
+}
+
+TEST_F(LinkTest, SpaceReleasedAfterItsPressAndBmClickClick)
+{
+    // Key messages as the dialog manager passes them on: bit 30 of a
+    // key-down set for a repeat.
+    constexpr LPARAM Repeat = 1 << 30;
+    struct Message {
+        UINT msg;
+        WPARAM key;
+        LPARAM flags;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Message> messages;
+        size_t commands;
+    };
+    const Case cases[] = {
+        {"Space pressed and released", {{WM_KEYDOWN, VK_SPACE, 0}, {WM_KEYUP, VK_SPACE, 0}}, 1},
+        {"held Space repeats, one click",
+         {{WM_KEYDOWN, VK_SPACE, 0}, {WM_KEYDOWN, VK_SPACE, Repeat}, {WM_KEYDOWN, VK_SPACE, Repeat},
+          {WM_KEYUP, VK_SPACE, 0}},
+         1},
+        // A press that began elsewhere (on a message box's button) is none
+        // of the link's.
+        {"Space released only", {{WM_KEYUP, VK_SPACE, 0}}, 0},
+        {"focus lost between", {{WM_KEYDOWN, VK_SPACE, 0}, {WM_KILLFOCUS, 0, 0}, {WM_KEYUP, VK_SPACE, 0}}, 0},
+        {"another key", {{WM_KEYDOWN, 'A', 0}, {WM_KEYUP, 'A', 0}}, 0},
+        {"BM_CLICK", {{BM_CLICK, 0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.commands.clear();
+        for (const Message& m : c.messages)
+            SendMessageA(link.Handle(), m.msg, m.key, m.flags);
+        ASSERT_EQ(c.commands, parent.commands.size());
+        ExpectOnlyClicks();
+    }
 }

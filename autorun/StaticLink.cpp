@@ -37,9 +37,18 @@ StaticLink::~StaticLink()
     DestroyToolTip();
 }
 
-bool StaticLink::Create(HWND parent, int id, const RECT& rect)
+bool StaticLink::Create(HWND parent, int id, const char* name, const RECT& rect)
 {
-    return Control::Create("Static", "", WS_CHILD | WS_VISIBLE, 0, rect, parent, id);
+    return Control::Create("Static", name, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, rect, parent, id);
+}
+
+bool StaticLink::ShowsFocus() const
+{
+    // Our own rule rather than the window's UI state (WM_QUERYUISTATE) or
+    // the keyboard-cues setting: Wine keeps no UI state and has the setting
+    // on by default, and under either every focused link would show its
+    // cue from the start.
+    return keyboardFocus && GetFocus() == Handle();
 }
 
 void StaticLink::SetTipText(const char* text)
@@ -102,8 +111,23 @@ LRESULT StaticLink::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONUP:
         OnLButtonUp(PointOf(lParam));
         return 0;
+    case WM_KEYDOWN:
+        OnKey();
+        OnKeyDown(static_cast<UINT>(wParam), lParam);
+        return Default(msg, wParam, lParam);
+    case WM_KEYUP:
+        OnKey();
+        OnKeyUp(static_cast<UINT>(wParam));
+        return Default(msg, wParam, lParam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+        OnKey();
+        return Default(msg, wParam, lParam);
+    case BM_CLICK:
+        Click();
+        return 0;
     case WM_SETFOCUS:
-        OnSetFocus();
+        OnSetFocus(reinterpret_cast<HWND>(wParam));
         return Default(msg, wParam, lParam);
     case WM_KILLFOCUS:
         OnKillFocus();
@@ -161,6 +185,28 @@ void StaticLink::OnLButtonUp(POINT at)
     // no click.
     if (!inside)
         return;
+    Click();
+}
+
+void StaticLink::OnKeyDown(UINT key, LPARAM flags)
+{
+    // Bit 30: the key was down already, a repeat of the same press.
+    if (key == VK_SPACE && (flags & (1 << 30)) == 0)
+        spaceDown = true;
+}
+
+void StaticLink::OnKeyUp(UINT key)
+{
+    // As a button: the click comes with the release, and only for a press
+    // that began on the link.
+    if (key != VK_SPACE || !spaceDown)
+        return;
+    spaceDown = false;
+    Click();
+}
+
+void StaticLink::Click()
+{
     HWND self = Handle();
     SendMessageA(Parent(), WM_COMMAND, MAKEWPARAM(Id(), BN_CLICKED), reinterpret_cast<LPARAM>(self));
 }
@@ -174,13 +220,29 @@ bool StaticLink::OnSetCursor()
     return true;
 }
 
-void StaticLink::OnSetFocus()
+void StaticLink::OnSetFocus(HWND previous)
 {
+    // The mouse gives a link no focus: from another tab stop of the window,
+    // it was Tab or an arrow key. The dialog's first focus (which Wine
+    // gives the picture for a moment), or the focus given back when a
+    // message box closes, comes from elsewhere.
+    keyboardFocus = previous != nullptr && previous != Handle() && GetParent(previous) == Parent() &&
+                    (GetWindowLongPtrA(previous, GWL_STYLE) & WS_TABSTOP) != 0;
+    Invalidate();
+}
+
+void StaticLink::OnKey()
+{
+    if (keyboardFocus)
+        return;
+    keyboardFocus = true;
     Invalidate();
 }
 
 void StaticLink::OnKillFocus()
 {
+    spaceDown = false;
+    keyboardFocus = false;
     Leave();
 }
 

@@ -9,15 +9,25 @@
 // capture, so that leaving is noticed), and a click on the release of the
 // left button, sent to the parent as the BN_CLICKED command of the
 // control's id. How it looks is up to the derived class's paint handler.
+//
+// For the keyboard it is a tab stop of its dialog; the Space key (pressed
+// and released on it) and BM_CLICK click it as the mouse does. Its window
+// text is its name, which the accessibility interface reads; it is never
+// drawn.
 class StaticLink : public Control {
 public:
     StaticLink() = default;
     ~StaticLink() override;
 
-    // Creates the link as a visible child of parent at rect, without text.
-    bool Create(HWND parent, int id, const RECT& rect);
+    // Creates the link as a visible child of parent at rect, named name.
+    bool Create(HWND parent, int id, const char* name, const RECT& rect);
 
     bool Hovered() const { return hovered; }
+    // Whether the link shows that it has the keyboard focus: only once the
+    // keyboard is in use (a key came to it, or the focus came from another
+    // link, which only the keyboard moves), so that the picture stays as it
+    // is drawn for the mouse.
+    bool ShowsFocus() const;
     HWND ToolTip() const { return tooltip; }
     // Replaces the text the tooltip shows for the link.
     void SetTipText(const char* text);
@@ -28,8 +38,11 @@ protected:
 
     void OnMouseMove(POINT at);
     void OnLButtonUp(POINT at);
+    void OnKeyDown(UINT key, LPARAM flags);
+    void OnKeyUp(UINT key);
     bool OnSetCursor();
-    void OnSetFocus();
+    void OnSetFocus(HWND previous);
+    void OnKey();
     void OnKillFocus();
     void OnCaptureChanged(HWND newCapture);
     void OnDestroy();
@@ -38,8 +51,14 @@ private:
     void RelayToTip(UINT msg, WPARAM wParam, LPARAM lParam);
     bool Contains(POINT at) const;
     void Leave();
+    // Sends the parent the link's click.
+    void Click();
     void DestroyToolTip();
 
     HWND tooltip = nullptr;
     bool hovered = false;
+    // The Space key went down on the link and is not up yet.
+    bool spaceDown = false;
+    // The focus is the keyboard's: it came from a sibling, or a key came.
+    bool keyboardFocus = false;
 };

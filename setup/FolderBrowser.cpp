@@ -5,6 +5,7 @@
 
 #include "setup/resources/Resource.h"
 #include "system/Registry.h"
+#include "win/Dialog.h"
 #include "win/Text.h"
 
 namespace {
@@ -41,10 +42,23 @@ void ParsePath(const Str& path, ItemIdList& out)
     desktop->Release();
 }
 
+// What the picker's callback is given.
+struct PickerStart {
+    const Str& selection;
+    HWND owner;
+};
+
 int CALLBACK PickerCallback(HWND picker, UINT msg, LPARAM, LPARAM data)
 {
-    const Str* initial = reinterpret_cast<const Str*>(data);
-    if (msg != BFFM_INITIALIZED || initial->IsEmpty())
+    if (msg != BFFM_INITIALIZED)
+        return 0;
+    const PickerStart* start = reinterpret_cast<const PickerStart*>(data);
+    // The shell places an owned picker where its template says (Wine: the
+    // screen's top-left corner, Windows: the middle of the screen), away
+    // from the window it belongs to.
+    CenterWindowOn(picker, start->owner);
+    const Str* initial = &start->selection;
+    if (initial->IsEmpty())
         return 0;
     // Selected by its path in UTF-16: Wine's picker finds the folder only
     // through the wide message. The menu picker's start is often its root
@@ -79,8 +93,9 @@ FolderBrowser& FolderBrowser::ForMenuFolder()
     return browser;
 }
 
-int FolderBrowser::Browse(const Str& initial)
+int FolderBrowser::Browse(const Str& initial, HWND ownerWindow)
 {
+    owner = ownerWindow;
     initialSelection = menuMode ? root + Str("\\") + initial : initial;
     Str chosen;
     if (!Pick(menuMode ? root : Str(), initialSelection, chosen))
@@ -112,13 +127,14 @@ bool FolderBrowser::Pick(const Str& rootPath, const Str& initial, Str& chosen)
 
     char displayName[MAX_PATH] = "";
     BROWSEINFOA info = {};
-    info.hwndOwner = nullptr;
+    info.hwndOwner = owner;
     info.pidlRoot = rootItem.Get();  // null: the tree starts at the desktop
     info.pszDisplayName = displayName;
     info.lpszTitle = title.CStr();
     info.ulFlags = PickerFlags;
     info.lpfn = PickerCallback;
-    info.lParam = reinterpret_cast<LPARAM>(&selection);
+    PickerStart start = {selection, owner};
+    info.lParam = reinterpret_cast<LPARAM>(&start);
 
     ItemIdList picked;
     *picked.Out() = SHBrowseForFolderA(&info);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include "core/Str.h"
 
 // The shell's folder picker, in one of two modes. Install-directory mode
@@ -14,9 +16,10 @@ public:
     FolderBrowser& operator=(const FolderBrowser&) = delete;
 
     // Shows the picker on initial (relative to the programs folder in menu
-    // mode). 1 when a folder was chosen, 2 when the picker was cancelled or
-    // gave no file-system path.
-    int Browse(const Str& initial);
+    // mode), owned by owner: modal over it (the owner disabled meanwhile)
+    // and centred on it. 1 when a folder was chosen, 2 when the picker was
+    // cancelled or gave no file-system path.
+    int Browse(const Str& initial, HWND owner);
     // The folder that the last successful Browse returned, without trailing
     // backslashes.
     const Str& Result() const { return result; }
@@ -33,11 +36,14 @@ protected:
     virtual bool Pick(const Str& rootPath, const Str& initialSelection, Str& chosen);
 
     const Str& Title() const { return title; }
+    // The window the picker of the running Browse belongs to.
+    HWND Owner() const { return owner; }
 
 private:
     Str title;
     Str root;
     Str initialSelection;
     Str result;
+    HWND owner = nullptr;
     bool menuMode;
 };

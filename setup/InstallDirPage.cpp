@@ -11,6 +11,6 @@ InstallDirPage::InstallDirPage(Str& installDir, HWND parent) : FolderPage(IDD_IN
 void InstallDirPage::OnClickBrowse()
 {
     FolderBrowser& browser = FolderBrowser::ForInstallDir();
-    if (browser.Browse(option) == 1)
+    if (browser.Browse(option, Handle()) == 1)
         ShowOption(browser.Result());
 }

@@ -19,6 +19,13 @@ Str LoadLicenceText()
     return text;
 }
 
+LRESULT LicenceText::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_GETDLGCODE)
+        return Default(msg, wParam, lParam) & ~DLGC_HASSETSEL;
+    return Default(msg, wParam, lParam);
+}
+
 LicencePage::LicencePage(HWND parent) : WizardPage(IDD_LICENCE, true, parent)
 {
     EnableBack(false);
@@ -30,7 +37,12 @@ bool LicencePage::OnInitDialog()
     WizardPage::OnInitDialog();
     Body()->CheckItem(IDC_LICENCE_YES, false);
     Body()->CheckItem(IDC_LICENCE_NO, true);
+    HWND field = Body()->Item(IDC_LICENCE_TEXT);
+    text.Attach(field);
     Body()->SetItemText(IDC_LICENCE_TEXT, LoadLicenceText().CStr());
+    // The caret at the start, nothing selected, the first line on top.
+    SendMessageA(field, EM_SETSEL, 0, 0);
+    SendMessageA(field, EM_SCROLLCARET, 0, 0);
     return true;
 }
 

@@ -22,6 +22,6 @@ void MenuFolderPage::OnClickBrowse()
     Str initial;
     PathDirectory(option, initial);
     FolderBrowser& browser = FolderBrowser::ForMenuFolder();
-    if (browser.Browse(initial) == 1)
+    if (browser.Browse(initial, Handle()) == 1)
         ShowOption(MenuFolderInside(browser.Result(), defaultFolderName));
 }

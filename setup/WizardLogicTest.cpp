@@ -17,6 +17,7 @@ public:
 
     Str seenRoot;
     Str seenInitial;
+    HWND seenOwner = nullptr;
     int shown = 0;
 
 protected:
@@ -25,6 +26,7 @@ protected:
         ++shown;
         seenRoot = rootPath;
         seenInitial = initialSelection;
+        seenOwner = Owner();
         if (choice == nullptr)
             return false;
         chosen = Str(choice);
@@ -54,7 +56,9 @@ TEST(FolderBrowser, InstallDirectoryMode)
     };
     for (const auto& c : cases) {
         FakePicker picker(false, "", c.choice);
-        EXPECT_EQ(c.code, picker.Browse(Str(c.initial))) << c.initial;
+        EXPECT_EQ(c.code, picker.Browse(Str(c.initial), GetDesktopWindow())) << c.initial;
+        // The picker belongs to the window it was opened from.
+        EXPECT_EQ(GetDesktopWindow(), picker.seenOwner);
         EXPECT_STREQ("", picker.seenRoot.CStr());  // the whole machine
         EXPECT_STREQ(c.initial, picker.seenInitial.CStr());
         if (c.code == 1) {
@@ -78,7 +82,7 @@ TEST(FolderBrowser, MenuModeIsRelativeToTheProgramsFolder)
     };
     for (const auto& c : cases) {
         FakePicker picker(true, programs, c.choice);
-        ASSERT_EQ(1, picker.Browse(Str(c.initial)));
+        ASSERT_EQ(1, picker.Browse(Str(c.initial), nullptr));
         EXPECT_STREQ(programs, picker.seenRoot.CStr());
         EXPECT_STREQ(c.expectedInitial, picker.seenInitial.CStr());
         EXPECT_STREQ(c.result, picker.Result().CStr()) << c.choice;
@@ -88,9 +92,9 @@ TEST(FolderBrowser, MenuModeIsRelativeToTheProgramsFolder)
 TEST(FolderBrowser, CancelKeepsTheLastResult)
 {
     FakePicker first(false, "", "D:\\Games");
-    ASSERT_EQ(1, first.Browse(Str("C:\\")));
+    ASSERT_EQ(1, first.Browse(Str("C:\\"), nullptr));
     FakePicker cancelled(false, "", nullptr);
-    EXPECT_EQ(2, cancelled.Browse(Str("C:\\")));
+    EXPECT_EQ(2, cancelled.Browse(Str("C:\\"), nullptr));
     EXPECT_STREQ("", cancelled.Result().CStr());
     EXPECT_STREQ("D:\\Games", first.Result().CStr());
 }

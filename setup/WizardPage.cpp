@@ -30,8 +30,22 @@ void WizardPage::SetButton(int id, bool& flag, bool on)
 }
 
 void WizardPage::EnableBack(bool on) { SetButton(IDC_BACK, backEnabled, on); }
-void WizardPage::EnableNext(bool on) { SetButton(IDC_NEXT, nextEnabled, on); }
+void WizardPage::EnableNext(bool on)
+{
+    SetButton(IDC_NEXT, nextEnabled, on);
+    MakeNextDefault();
+}
 void WizardPage::EnableCancel(bool on) { SetButton(IDC_CANCEL, cancelEnabled, on); }
+
+void WizardPage::MakeNextDefault() const
+{
+    // A page that opens with Next off (the licence) has no default button
+    // until Next comes on; the Enter key would then send the frame a bare
+    // OK. The dialog manager moves the default to a button that takes the
+    // focus and back to this one when the focus leaves the buttons.
+    if (Handle() != nullptr && nextEnabled)
+        SendMessageA(Handle(), DM_SETDEFID, IDC_NEXT, 0);
+}
 
 void WizardPage::FocusBack() const
 {
@@ -57,6 +71,7 @@ bool WizardPage::OnInitDialog()
     EnableItem(IDC_BACK, backEnabled);
     EnableItem(IDC_NEXT, nextEnabled);
     EnableItem(IDC_CANCEL, cancelEnabled);
+    MakeNextDefault();
     if (nextEnabled)
         FocusNext();
     else if (backEnabled)
@@ -88,6 +103,12 @@ void WizardPage::PlaceBody()
     SetWindowPos(body->Handle(), nullptr, frame.right - panel.right, 0, panel.right, panel.bottom,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void WizardPage::OnOK()
+{
+    if (nextEnabled)
+        EndDialog(PageNext);
 }
 
 void WizardPage::OnCancel()

@@ -22,6 +22,13 @@ protected:
 // title, animation, picture strip, Back, Next and Cancel, and a body panel
 // on the right. The button flags can be set before the window exists (in a
 // page's constructor) and take effect at once afterwards.
+//
+// Next is the frame's default button whenever it is enabled, so Enter means
+// Next wherever the focus is but on another button (a focused button is the
+// one Enter presses): in the body's fields, on its radio buttons and check
+// boxes. An OK command that reaches the frame otherwise is Next too, and
+// nothing while Next is off; it never ends the page with a code the wizard
+// does not know.
 class WizardPage : public Dialog {
 public:
     WizardPage(int bodyTemplateId, bool setupMode, HWND parent);
@@ -40,11 +47,13 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void OnOK() override;
     void OnCancel() override;
     bool OnCommand(int id, int notifyCode, HWND control) override;
 
 private:
     void SetButton(int id, bool& flag, bool on);
+    void MakeNextDefault() const;
     void PlaceBody();
 
     PageBody* body = nullptr;

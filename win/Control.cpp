@@ -23,13 +23,20 @@ bool Control::Create(const char* className, const char* text, DWORD style, DWORD
     HWND created = CreateWindowExA(exStyle, className, text, style | WS_CHILD, rect.left, rect.top,
                                    rect.right - rect.left, rect.bottom - rect.top, parent,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), App::Instance(), nullptr);
-    if (created == nullptr)
+    if (!Attach(created))
         return false;
-    hwnd = created;
+    OnCreate();
+    return true;
+}
+
+bool Control::Attach(HWND window)
+{
+    if (window == nullptr || hwnd != nullptr)
+        return false;
+    hwnd = window;
     SetPropA(hwnd, objectProperty, this);
     classProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Control::WindowProc)));
-    OnCreate();
     return true;
 }
 

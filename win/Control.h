@@ -23,6 +23,10 @@ public:
     // with no window, when the system refuses or a window exists already.
     bool Create(const char* className, const char* text, DWORD style, DWORD exStyle, const RECT& rect, HWND parent,
                 int id);
+    // Takes over a control that exists already (one of a dialog template),
+    // as Create does for a new one, without calling OnCreate. False when
+    // window is null or this object has a window already.
+    bool Attach(HWND window);
 
     HWND Handle() const { return hwnd; }
     HWND Parent() const { return GetParent(hwnd); }

@@ -109,3 +109,27 @@ TEST(Control, AWindowDestroyedWithItsParentLeavesTheObjectWithout)
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(nullptr, control.Handle());
 }
+
+TEST(Control, AttachTakesOverAControlThatExists)
+{
+    ParentWindow parent;
+    HWND existing = CreateWindowExA(0, "Static", "made elsewhere", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent.hwnd,
+                                    reinterpret_cast<HMENU>(7), GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, existing);
+    ProbeControl control;
+    EXPECT_FALSE(control.Attach(nullptr));
+    ASSERT_TRUE(control.Attach(existing));
+    EXPECT_EQ(existing, control.Handle());
+    EXPECT_EQ(0, control.creates);
+    EXPECT_EQ(ProbeAnswer + 1, SendMessageA(existing, ProbeMessage, 1, 0));
+    // The class's own procedure still answers the rest.
+    char text[32] = "";
+    GetWindowTextA(existing, text, sizeof text);
+    EXPECT_STREQ("made elsewhere", text);
+
+    // One window an object.
+    HWND other = CreateWindowExA(0, "Static", "", WS_CHILD, 0, 0, 5, 5, parent.hwnd, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    EXPECT_FALSE(control.Attach(other));
+    EXPECT_EQ(0, SendMessageA(other, ProbeMessage, 1, 0));
+}

@@ -158,20 +158,24 @@ void Dialog::PostFocus(int id) const
     PostMessageA(hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(id)), TRUE);
 }
 
-void Dialog::CenterOnOwner() const
+bool CenterWindowOn(HWND window, HWND over)
 {
-    HWND owner = GetWindow(hwnd, GW_OWNER);
-    if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner)) {
-        CenterOnScreen();
-        return;
-    }
+    if (over == nullptr || !IsWindowVisible(over) || IsIconic(over))
+        return false;
     RECT area;
     RECT r;
-    GetWindowRect(owner, &area);
-    GetWindowRect(hwnd, &r);
+    GetWindowRect(over, &area);
+    GetWindowRect(window, &r);
     int x = area.left + ((area.right - area.left) - (r.right - r.left)) / 2;
     int y = area.top + ((area.bottom - area.top) - (r.bottom - r.top)) / 2;
-    SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return true;
+}
+
+void Dialog::CenterOnOwner() const
+{
+    if (!CenterWindowOn(hwnd, GetWindow(hwnd, GW_OWNER)))
+        CenterOnScreen();
 }
 
 void Dialog::CenterOnScreen() const

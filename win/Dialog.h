@@ -24,6 +24,10 @@
 // (a child panel ends the dialog that holds it) with -1, and the exception
 // is thrown again on our side of the system, when DoModal, CreateModeless or
 // RunModalLoop returns, or at RethrowPending in a loop of the caller's.
+// Places window in the middle of over (its owner, say); nothing when over
+// is null, hidden or minimised. False then.
+bool CenterWindowOn(HWND window, HWND over);
+
 class Dialog {
 public:
     Dialog(int templateId, HWND parent);

@@ -8,6 +8,9 @@
 #define IDS_INSTALL_TIP 57348
 #define IDS_QUIT_TIP 57350
 #define IDS_NO_SETUP 57360
+// The links' names, which the accessibility interface reads.
+#define IDS_INSTALL_NAME 57361
+#define IDS_QUIT_NAME 57362
 
 // The window, its picture and its icon.
 #define IDI_AUTORUN 105

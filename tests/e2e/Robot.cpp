@@ -359,6 +359,64 @@ void PressKey(HWND window, UINT virtualKey)
     PostMessageA(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (1u << 30) | (1u << 31));
 }
 
+namespace {
+
+INPUT KeyInput(UINT virtualKey, bool up)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(virtualKey);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    switch (virtualKey) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+        // The arrows and the keys beside them are the extended keys, not
+        // the numeric pad's.
+        input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        break;
+    default:
+        break;
+    }
+    if (up)
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    return input;
+}
+
+}  // namespace
+
+void SendKey(UINT virtualKey, bool shift)
+{
+    std::vector<INPUT> inputs;
+    if (shift)
+        inputs.push_back(KeyInput(VK_SHIFT, false));
+    inputs.push_back(KeyInput(virtualKey, false));
+    inputs.push_back(KeyInput(virtualKey, true));
+    if (shift)
+        inputs.push_back(KeyInput(VK_SHIFT, true));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+bool BringToFront(HWND window, DWORD timeoutMs)
+{
+    return WaitFor(
+        [&] {
+            if (GetForegroundWindow() == window)
+                return true;
+            SetForegroundWindow(window);
+            return false;
+        },
+        timeoutMs);
+}
+
+bool WaitFocus(HWND window, HWND control, DWORD timeoutMs)
+{
+    return WaitFor([&] { return GetForegroundWindow() == window && Focus(window) == control; }, timeoutMs);
+}
+
 void Close(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 bool WaitMessageBox(MessageBoxView& box, DWORD pid, DWORD timeoutMs)

@@ -136,6 +136,21 @@ void Type(HWND edit, const std::string& text);
 void PressKey(HWND window, UINT virtualKey);
 // The control with the keyboard focus in window's thread.
 HWND Focus(HWND window);
+
+// The real keyboard: a key pressed and released through the system's input
+// queue (SendInput), with Shift held around it when shift is set. It goes
+// where a user's key goes: to the focused control of the foreground
+// window, through its thread's message loop (and so the dialog manager).
+// Posting WM_KEYDOWN (PressKey) skips the keyboard state that the dialog
+// manager reads for Shift+Tab.
+void SendKey(UINT virtualKey, bool shift = false);
+// Makes window (a top-level window of any process) the foreground window,
+// so that SendKey reaches it; waits, bounded, until it is. False when it
+// did not become the foreground.
+bool BringToFront(HWND window, DWORD timeoutMs = DefaultTimeoutMs);
+// Waits until window is the foreground window and control has the focus in
+// its thread: the state a key may be sent in.
+bool WaitFocus(HWND window, HWND control, DWORD timeoutMs = DefaultTimeoutMs);
 // Asks the window to close, as its close box does.
 void Close(HWND window);
 
