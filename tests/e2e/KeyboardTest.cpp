@@ -157,7 +157,7 @@ protected:
 
 robot::Process Keyboard::Launch()
 {
-    robot::Process launcher = robot::Process::Start(cd.File("autorun.exe"), cd.Path());
+    robot::Process launcher = StartProgram(cd.File("autorun.exe"), cd.Path());
     EXPECT_TRUE(launcher.Started());
     HWND window = robot::WaitWindow("Quorvex - Autorun", launcher.Id());
     EXPECT_NE(nullptr, window);
@@ -294,7 +294,7 @@ void Keyboard::Uninstall()
 {
     // A file of the user's, for the leftover-files dialog.
     ASSERT_TRUE(WriteFile(installDir + "\\Database\\Notes.txt", "my notes"));
-    robot::Process remover = robot::Process::Start(installDir + "\\" PRODUCT_UNINSTALL_EXE, installDir);
+    robot::Process remover = StartProgram(installDir + "\\" PRODUCT_UNINSTALL_EXE, installDir);
     ASSERT_TRUE(remover.Started());
 
     // The confirmation: Yes has the focus; Tab goes between Yes and No.
