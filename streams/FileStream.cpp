@@ -1,6 +1,7 @@
 #include "streams/FileStream.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -148,25 +149,47 @@ bool RemoveFile(const Str& path)
 
 namespace {
 
-// The identity of the file path reaches: opened for no access at all, so
+// What tells one file from every other: the volume's serial number and the
+// file's identifier on it.
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    unsigned char id[16] = {};
+};
+
+// The identity of the file path reaches, opened for no access at all so
 // that a file held open by anyone (the source being read) is looked at too.
-bool FileIdentity(const Str& path, BY_HANDLE_FILE_INFORMATION& info)
+// The 128-bit identifier first: the 64-bit file index is not unique on
+// ReFS; the index where the system has no 128-bit one.
+bool IdentityOf(const Str& path, FileIdentity& identity)
 {
     KernelHandle file(CreateFileA(path.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    return file && GetFileInformationByHandle(file.Get(), &info) != 0;
+    if (!file)
+        return false;
+    FILE_ID_INFO wide;
+    if (GetFileInformationByHandleEx(file.Get(), FileIdInfo, &wide, sizeof wide)) {
+        identity.volume = wide.VolumeSerialNumber;
+        memcpy(identity.id, wide.FileId.Identifier, sizeof identity.id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file.Get(), &info))
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    const DWORD index[2] = {info.nFileIndexLow, info.nFileIndexHigh};
+    memcpy(identity.id, index, sizeof index);
+    return true;
 }
 
 }  // namespace
 
 bool IsSameFile(const Str& a, const Str& b)
 {
-    BY_HANDLE_FILE_INFORMATION first;
-    BY_HANDLE_FILE_INFORMATION second;
-    if (!FileIdentity(a, first) || !FileIdentity(b, second))
+    FileIdentity first;
+    FileIdentity second;
+    if (!IdentityOf(a, first) || !IdentityOf(b, second))
         return false;
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+    return first.volume == second.volume && memcmp(first.id, second.id, sizeof first.id) == 0;
 }
 
 #else

@@ -52,7 +52,8 @@ bool RemoveFile(const Str& path);
 // Whether the two paths reach one and the same file, whatever their text: a
 // different letter case, a short name, a link or a second hard link on the
 // way all lead to the one object, which is what is compared (on Windows the
-// volume serial number and file index that GetFileInformationByHandle
-// gives, elsewhere the device and inode). False when either path reaches
+// volume serial number and file identifier of GetFileInformationByHandleEx,
+// or GetFileInformationByHandle's file index where that has none; elsewhere
+// the device and inode). False when either path reaches
 // nothing.
 bool IsSameFile(const Str& a, const Str& b);

@@ -185,3 +185,83 @@ TEST(FileHelpers, ExistsRenameRemove)
     EXPECT_FALSE(FileExists(b));
     EXPECT_FALSE(RemoveFile(b));
 }
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "tests/support/HostLink.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A second spelling of dir/A.TXT: made in the temporary directory, or
+// empty when this system has no such spelling.
+using Spelling = std::string (*)(const TempDir& dir);
+
+bool MadeLink(const std::string& link, const std::string& target)
+{
+#if defined(_WIN32)
+    return MakeHostLink(link, target);
+#else
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+#endif
+}
+
+}  // namespace
+
+TEST(FileHelpers, IsSameFileJudgesTheObjectNotTheText)
+{
+#if defined(_WIN32)
+    if (UnixPath(TempDir().Path().string()).empty())
+        GTEST_SKIP() << "host links need Wine";
+#endif
+    const struct {
+        const char* name;
+        Spelling spell;
+        bool same;
+    } cases[] = {
+        {"ItsOwnPath", [](const TempDir& d) { return d.File("A.TXT"); }, true},
+        {"AFileLink", [](const TempDir& d) { return MadeLink(d.File("L.TXT"), "A.TXT") ? d.File("L.TXT") : ""; },
+         true},
+        {"ThroughADirectoryLink",
+         [](const TempDir& d) { return MadeLink(d.File("dl"), ".") ? d.File("dl") + "/A.TXT" : ""; }, true},
+        {"ASecondHardLink",
+         [](const TempDir& d) {
+             std::error_code error;
+             fs::create_hard_link(d.File("A.TXT"), d.File("H.TXT"), error);
+             return error ? std::string() : d.File("H.TXT");
+         },
+         true},
+        {"AnotherFileWithTheSameBytes", [](const TempDir& d) { return d.File("B.TXT"); }, false},
+        {"NothingThere", [](const TempDir& d) { return d.File("MISSING.TXT"); }, false},
+#if defined(_WIN32)
+        {"AnotherCase", [](const TempDir& d) { return d.File("a.txt"); }, true},
+        {"ItsShortName",
+         [](const TempDir& d) {
+             WriteWholeFile(d.File("A long name.text"), "bytes");
+             char shortPath[MAX_PATH];
+             DWORD n = GetShortPathNameA(d.File("A long name.text").c_str(), shortPath, MAX_PATH);
+             return n > 0 && n < MAX_PATH ? std::string(shortPath) : std::string();
+         },
+         true},
+#endif
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteWholeFile(dir.File("A.TXT"), "bytes");
+        WriteWholeFile(dir.File("B.TXT"), "bytes");
+        std::string other = c.spell(dir);
+        ASSERT_FALSE(other.empty()) << c.name << ": cannot spell the case here";
+        // The short name's case names a file of its own.
+        std::string first = std::string(c.name) == "ItsShortName" ? dir.File("A long name.text") : dir.File("A.TXT");
+        EXPECT_EQ(c.same, IsSameFile(Str(first.c_str()), Str(other.c_str()))) << c.name;
+        EXPECT_EQ(c.same, IsSameFile(Str(other.c_str()), Str(first.c_str()))) << c.name;
+#if defined(_WIN32)
+        EXPECT_TRUE(RemoveHostTree(dir.Path().string())) << c.name;
+#endif
+    }
+}
