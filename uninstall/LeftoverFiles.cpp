@@ -6,7 +6,7 @@
 #include "manifest/InstallPlan.h"
 #include "system/Handles.h"
 #include "system/Paths.h"
-#include "uninstall/LogPaths.h"
+#include "uninstall/InstallTree.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ struct WalkRoot {
     Str final;
 };
 
-// The folder a DIR value names, when it passes the log's rules.
-bool RootOf(const Str& installDir, const Str& rootFinal, const Str& value, WalkRoot& root)
+// The folder a DIR value names, when it passes the rules every log entry
+// passes (InstallTree::Holds).
+bool RootOf(const InstallTree& tree, const Str& rootFinal, const Str& value, WalkRoot& root)
 {
     if (value == InstallDirEntry) {
         root.relative = Str();
@@ -63,8 +64,7 @@ bool RootOf(const Str& installDir, const Str& rootFinal, const Str& value, WalkR
     }
     Str relative = value;
     relative.TrimRight("\\");
-    Str path = JoinPath(installDir, relative);
-    if (!IsInsideInstallDir(relative) || !IsEntryInside(path, rootFinal) || !FinalPathName(path, root.final))
+    if (!tree.Holds(relative) || !FinalPathName(tree.Path(relative), root.final))
         return false;
     root.relative = relative + Str("\\");
     return true;
@@ -90,10 +90,11 @@ void ScanLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirect
     Str rootFinal;
     if (!FinalPathName(installDir, rootFinal))
         return;
+    InstallTree tree(installDir);
     DynArray<WalkRoot> roots;
     for (int i = 0; i < createdDirectories.Count(); ++i) {
         WalkRoot root;
-        if (RootOf(installDir, rootFinal, createdDirectories[i], root))
+        if (RootOf(tree, rootFinal, createdDirectories[i], root))
             roots.Append(root);
     }
     Str base = installDir + Str("\\");

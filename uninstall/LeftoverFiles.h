@@ -12,9 +12,9 @@
 // never offers the user's files; a log without DIR lines (written by an
 // older Setup) offers nothing.
 //
-// The values are outside input: each must stay inside installDir by its
-// text (IsInsideInstallDir) and be an entry of its own there (IsEntryInside
-// against installDir's final path), not a link; a folder that lies in
+// The values are outside input: each must be held by the install
+// directory as every log entry must (InstallTree::Holds: inside by its text,
+// and an entry of its own inside by what it reaches, not a link); a folder that lies in
 // another walked one is walked once, with it. Each walk goes depth first in
 // the order the system returns the entries: with a list it appends each
 // file's path relative to installDir, without one it deletes the file. The
