@@ -12,6 +12,7 @@
 #include "core/Product.h"
 #include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
+#include "tests/support/HostLink.h"
 #include "tests/support/ShortcutFile.h"
 #include "tools/pak/Archive.h"
 
@@ -524,6 +525,39 @@ TEST_F(Install, DestinationThatCannotBeCreated)
     EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
     EXPECT_FALSE(Exists(Dir() + "\\QUORVEX.EXE"));
     EXPECT_FALSE(Exists(Dir() + "\\Test"));
+}
+
+TEST_F(Install, ADestinationThatIsTheCdsOwnFileIsCannotCreateAndTheCdStays)
+{
+    // The user's folder holds a link (made on the host) to the CD's Test
+    // folder: the destinations below it are the sources themselves.
+    ASSERT_TRUE(CreateDirectoryA(Dir().c_str(), nullptr));
+    std::string cdTest = UnixPath(cd.File("Test"));
+    if (cdTest.empty())
+        GTEST_SKIP() << "host links need Wine";
+    struct HostTreeRemoval {
+        std::string path;
+        ~HostTreeRemoval() { RemoveHostTree(path); }
+    } cleanup{Dir()};
+    ASSERT_TRUE(MakeHostLink(Dir() + "\\Test", cdTest));
+    std::map<std::string, std::string> before;
+    for (const std::string& file : ListFiles(cd.File("Test")))
+        before[file] = ReadFile(cd.File("Test\\" + file));
+    ASSERT_FALSE(before.empty());
+
+    const std::string refused = "Cannot create " + Dir() + "\\Test\\Images\\DAMIER.BMP...";
+    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
+        EXPECT_EQ(refused, run.AnswerBox(IDRETRY));
+        EXPECT_EQ(refused, run.AnswerBox(IDCANCEL));
+    }));
+    std::map<std::string, std::string> after;
+    for (const std::string& file : ListFiles(cd.File("Test")))
+        after[file] = ReadFile(cd.File("Test\\" + file));
+    EXPECT_TRUE(before == after) << "a file of the CD changed";
+    // The copies before it are undone; the link stays.
+    for (const char* gone : {PRODUCT_UNINSTALL_EXE, PRODUCT_UNINSTALL_LOG, "QUORVEX.EXE", "Editor.exe"})
+        EXPECT_FALSE(Exists(Dir() + "\\" + gone)) << gone;
+    EXPECT_TRUE(IsDirectory(Dir() + "\\Test\\Images"));
 }
 
 TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
