@@ -184,6 +184,7 @@ mistakes=(
     "iso-inside-out|1|lies inside OUT"
     "iso-is-manifest|1|an input of the release"
     "iso-not-an-image|1|is not an ISO 9660 image"
+    "iso-a-fifo|1|is not a file"
     "iso-in-new-folder-refused|1|letter case differs"
     "case-differs|1|FILE Test\\T.txt is Test\\t.txt in the product tree"
     "plain-past-2gib|1|:4: FILE Samples\\s.wav is 2,148,532,224 bytes"
@@ -220,6 +221,7 @@ prepare() {
     iso-inside-out) iso=$c/old/cd.iso ;;
     iso-is-manifest) iso=$m ;;
     iso-not-an-image) printf 'my own file' > "$c/iso/cd.iso" ;;
+    iso-a-fifo) rm "$c/iso/cd.iso" && mkfifo "$c/iso/cd.iso" ;;
     iso-in-new-folder-refused) iso=$c/new/folder/cd.iso && sed -i 's/Test\\t.txt/Test\\T.txt/' "$m" ;;
     case-differs) sed -i 's/Test\\t.txt/Test\\T.txt/' "$m" ;;
     plain-past-2gib) truncate -s $(((1 << 31) + (1 << 20))) "$p/Samples/s.wav" ;;

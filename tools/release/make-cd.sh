@@ -202,6 +202,7 @@ if [ -n "$iso" ]; then
     iso=$(realpath -m -- "$iso")
     existing_parent "$iso" "ISO $iso"
     [ ! -d "$iso" ] || fail "ISO $iso is a folder"
+    [ ! -e "$iso" ] || [ -f "$iso" ] || fail "ISO $iso is not a file"
     within "$iso" "$out" && fail "ISO $iso lies inside OUT $out"
     within "$iso" "$product" && fail "ISO $iso lies inside PRODUCT $product"
     for f in "$manifest" "$licence" ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
