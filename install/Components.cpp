@@ -5,6 +5,18 @@
 
 namespace {
 
+int Larger(int a, int b)
+{
+    return a > b ? a : b;
+}
+
+// Characters by which dir, itself a directory the install makes, passes
+// CreateDirectory's limit.
+int DirectoryExcess(const Str& dir)
+{
+    return Larger(0, Utf16Length(dir) - MaxDirectoryLength);
+}
+
 bool Chosen(const InstallOptions& options, Component component)
 {
     return options.selected[component] != 0;
@@ -78,4 +90,28 @@ void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAcc
         options.componentSizes[ComponentOfPath(file.path)] += bytes;
     }
     options.componentSizes[Common] += PlainLength(disk, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+}
+
+int InstallPathExcess(const InstallPlan& plan, const Str& installDir)
+{
+    DynArray<Str> files;
+    for (int i = 0; i < plan.files.Count(); ++i)
+        files.Append(plan.files[i].path);
+    files.Append(Str(PRODUCT_UNINSTALL_LOG));
+    files.Append(Str(PRODUCT_UNINSTALL_EXE));
+    int excess = Larger(DirectoryExcess(installDir), PathExcess(installDir, files, MaxPathLength));
+    return Larger(excess, PathExcess(installDir, plan.directories, MaxDirectoryLength));
+}
+
+int MenuPathExcess(const InstallPlan& plan, const Str& programsFolder, const Str& menuFolder)
+{
+    Str menuDir = menuFolder.IsEmpty() ? programsFolder : JoinPath(programsFolder, menuFolder);
+    DynArray<Str> shortcuts;
+    for (int i = 0; i < plan.links.Count(); ++i) {
+        const LinkEntry& link = plan.links[i];
+        if (!link.desktop)
+            shortcuts.Append(link.name + (link.pif ? ".PIF" : ".LNK"));
+    }
+    int excess = menuFolder.IsEmpty() ? 0 : DirectoryExcess(menuDir);
+    return Larger(excess, PathExcess(menuDir, shortcuts, MaxPathLength));
 }

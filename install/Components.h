@@ -34,3 +34,17 @@ int64_t SelectedTotal(const InstallOptions& options);
 // uninstaller) counts for Common. A source that cannot be opened or
 // measured counts 0 bytes.
 void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAccess& disk, InstallOptions& options);
+
+// By how many characters (UTF-16) the longest path an install of the whole
+// plan into installDir makes passes Windows' limits (system/PathRules): every
+// file with MaxPathLength, "Uninstall.log" and "Uninstall.exe" too, and
+// installDir and every directory with MaxDirectoryLength; 0 when all fit.
+// The whole plan, whatever the choices: the choices come later in the
+// wizard, and a folder that fits them all fits every choice.
+int InstallPathExcess(const InstallPlan& plan, const Str& installDir);
+
+// The same for the Start Menu shortcuts (the plan's links that are not on
+// the desktop, each a ".LNK" or ".PIF" file) in the menu folder below
+// programsFolder, the folder itself with MaxDirectoryLength; menuFolder
+// empty puts them into programsFolder.
+int MenuPathExcess(const InstallPlan& plan, const Str& programsFolder, const Str& menuFolder);

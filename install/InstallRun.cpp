@@ -41,8 +41,12 @@ bool InstallRun::RunInstall()
     FileStream earlierLog(logPath);
     earlier.Parse(earlierLog);
     FileStream log(logPath);
-    if (!log.OpenWrite())
-        return false;
+    // The log is a file the install creates like any other: its failure is
+    // the "Cannot create" box, never an abort without a reason.
+    while (!log.OpenWrite()) {
+        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath))
+            return false;
+    }
     WriteLogHeader(log);
     if (options.installDirCreated)
         log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));

@@ -55,12 +55,6 @@ int FieldNumber(const char* field)
     return value == INT_MIN ? INT_MAX : -value;
 }
 
-bool PathStartsWith(const Str& path, const char* prefix)
-{
-    int n = static_cast<int>(strlen(prefix));
-    return path.Left(n).EqualsNoCase(Str(prefix));
-}
-
 Component ComponentOfPath(const Str& path)
 {
     if (path == product::EngineFile)
@@ -76,21 +70,6 @@ Component ComponentOfPath(const Str& path)
     if (PathStartsWith(path, product::DatabaseFolder))
         return ExampleDatabase;
     return Common;
-}
-
-Str JoinPath(const Str& dir, const Str& path)
-{
-    return dir + Str("\\") + path;
-}
-
-Str DirectoryOfPath(const Str& path)
-{
-    int cut = path.FindLast('\\');
-    if (cut < 0)
-        cut = path.Find(':');
-    Str directory = path.Left(cut + 1);
-    directory.TrimRight("\\");
-    return directory;
 }
 
 bool InstallPlan::Parse(Stream& source)

@@ -5,6 +5,7 @@
 #include "core/DynArray.h"
 #include "core/Str.h"
 #include "streams/Stream.h"
+#include "system/PathRules.h"  // JoinPath, DirectoryOfPath, PathStartsWith over the plan's paths
 
 // The install manifest and the installation log share one line grammar:
 //
@@ -115,18 +116,6 @@ private:
 // MpegClip; the media folder's prefix MediaFiles; the database folder's
 // prefix ExampleDatabase; anything else Common.
 Component ComponentOfPath(const Str& path);
-
-// Whether path starts with prefix, ignoring case, as the component rules
-// compare folders.
-bool PathStartsWith(const Str& path, const char* prefix);
-
-// The directory part of a path: the text before its last backslash, or up to
-// and including its first colon when it has no backslash, with trailing
-// backslashes removed; empty when it has neither.
-Str DirectoryOfPath(const Str& path);
-
-// A plan's path below a directory: dir, a backslash, path.
-Str JoinPath(const Str& dir, const Str& path);
 
 // The number at the start of a field: blanks, an optional sign and decimal
 // digits; 0 when there are none. Values beyond the 32-bit range saturate.

@@ -272,20 +272,6 @@ TEST(Manifest, ComponentOfPath)
         EXPECT_EQ(ComponentOfPath(c.path), c.component) << c.path;
 }
 
-TEST(Manifest, DirectoryOfPath)
-{
-    struct Case {
-        const char* path;
-        const char* directory;
-    } cases[] = {
-        {"C:\\A\\b.txt", "C:\\A"}, {"C:\\b.txt", "C:"}, {"C:b.txt", "C:"},     {"b.txt", ""},
-        {"C:\\A\\", "C:\\A"},      {"A\\\\\\b", "A"},   {"\\b.txt", ""},       {"A:B\\C:D", "A:B"},
-        {"MIDI mappings\\foo.qmm", "MIDI mappings"},   {"", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(std::string(DirectoryOfPath(c.path).CStr()), c.directory) << c.path;
-}
-
 TEST(Manifest, FieldNumber)
 {
     struct Case {

@@ -47,6 +47,7 @@ private:
     void CloseMainWindow();
     WizardPage* CreatePage(int index);
     int AdvanceFromInstallDir(int index);
+    int AdvanceFromMenuFolder(int index);
     int AdvanceFromComponents(int index);
     void FinishInstall();
 };

@@ -17,6 +17,7 @@
 #include "setup/resources/Resource.h"
 #include "streams/ResourceStream.h"
 #include "system/DiskSpace.h"
+#include "system/PathRules.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
 #include "win/FrameWindow.h"
@@ -33,6 +34,59 @@ Str ProductValue(const char* valueName)
     Str value;
     RegistryReadString(Str(PRODUCT_KEY) + valueName, value, HKEY_LOCAL_MACHINE);
     return value;
+}
+
+// The text that says why a typed folder is refused, for each fault.
+unsigned RefusalText(PathFault fault)
+{
+    switch (fault) {
+    case PathFault::Empty:
+        return IDS_DIR_EMPTY;
+    case PathFault::Relative:
+        return IDS_DIR_RELATIVE;
+    case PathFault::DriveAlone:
+        return IDS_DIR_DRIVE_ALONE;
+    case PathFault::Network:
+        return IDS_DIR_NETWORK;
+    case PathFault::DevicePath:
+        return IDS_DIR_DEVICE_PATH;
+    case PathFault::BadCharacter:
+        return IDS_DIR_BAD_CHARACTER;
+    case PathFault::DeviceName:
+        return IDS_DIR_DEVICE_NAME;
+    case PathFault::BadName:
+        return IDS_DIR_BAD_NAME;
+    case PathFault::NameTooLong:
+        return IDS_DIR_NAME_TOO_LONG;
+    case PathFault::DriveRoot:
+        return IDS_DIR_DRIVE_ROOT;
+    case PathFault::WindowsFolder:
+        return IDS_DIR_WINDOWS;
+    case PathFault::ProgramFiles:
+        return IDS_DIR_PROGRAM_FILES;
+    case PathFault::UserFolder:
+        return IDS_DIR_USER_FOLDER;
+    case PathFault::SetupFolder:
+        return IDS_DIR_SETUP_FOLDER;
+    case PathFault::OutsidePrograms:
+        return IDS_MENU_OUTSIDE;
+    case PathFault::TooLong:
+    case PathFault::None:
+        break;
+    }
+    return IDS_DIR_TOO_LONG;
+}
+
+// Says why typed is refused, the text first as the user typed it; excess
+// is how many characters too long it is, for TooLong.
+void ShowRefusal(const Str& typed, PathFault fault, int excess, unsigned tooLongText, unsigned caption)
+{
+    Str why = LoadText(fault == PathFault::TooLong ? tooLongText : RefusalText(fault));
+    if (fault == PathFault::TooLong)
+        why.Format(why.CStr(), excess);
+    // The typed text is never a format: a "%" in it stays a "%".
+    Str text = fault == PathFault::Empty ? why : typed + why;
+    ShowMessageBox(text, LoadText(caption), OkExclamation);
 }
 
 // The background window, which owns the pages and the copy window.
@@ -107,9 +161,7 @@ int SetupApp::AdvancePage(int index)
     case InstallDir:
         return AdvanceFromInstallDir(index);
     case MenuFolder:
-        options.menuFolder.TrimRight("\\");
-        options.menuFolder.TrimLeft("\\");
-        return index + 1;
+        return AdvanceFromMenuFolder(index);
     case Components:
         return AdvanceFromComponents(index);
     case Summary:
@@ -123,7 +175,27 @@ int SetupApp::AdvancePage(int index)
 int SetupApp::AdvanceFromInstallDir(int index)
 {
     Str& installDir = options.installDir;
-    LongPathName(installDir, installDir);
+    Str setupDir;
+    ModuleDirectory(setupDir);
+    // A refused text stays in the field as typed; an accepted one is shown
+    // in the form the install uses.
+    Str normal;
+    PathFault fault = NormalInstallDir(installDir, normal);
+    int excess = 0;
+    if (fault == PathFault::None) {
+        LongPathName(normal, normal);
+        fault = ProtectedFolderFault(normal, setupDir);
+    }
+    if (fault == PathFault::None) {
+        excess = InstallPathExcess(plan, normal);
+        if (excess > 0)
+            fault = PathFault::TooLong;
+    }
+    if (fault != PathFault::None) {
+        ShowRefusal(installDir, fault, excess, IDS_DIR_TOO_LONG, IDS_DIR_CAPTION);
+        return index;
+    }
+    installDir = normal;
     if (DirectoryExists(installDir)) {
         int answer = ShowMessageBox(installDir + LoadText(IDS_DIR_EXISTS), LoadText(IDS_DIR_EXISTS_CAPTION),
                                     YesNoQuestion);
@@ -133,6 +205,26 @@ int SetupApp::AdvanceFromInstallDir(int index)
         if (ShowMessageBox(installDir + LoadText(IDS_NOT_CREATED), Str(), RetryCancelStop) == ButtonCancel)
             return index;
     }
+    return index + 1;
+}
+
+int SetupApp::AdvanceFromMenuFolder(int index)
+{
+    // The uninstaller's rules, so that whatever the install makes under the
+    // programs folder the uninstall removes.
+    Str normal;
+    PathFault fault = NormalMenuFolder(options.menuFolder, normal);
+    int excess = 0;
+    if (fault == PathFault::None) {
+        excess = MenuPathExcess(plan, ProgramsFolder(), normal);
+        if (excess > 0)
+            fault = PathFault::TooLong;
+    }
+    if (fault != PathFault::None) {
+        ShowRefusal(options.menuFolder, fault, excess, IDS_MENU_TOO_LONG, IDS_MENU_CAPTION);
+        return index;
+    }
+    options.menuFolder = normal;
     return index + 1;
 }
 

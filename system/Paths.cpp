@@ -1,31 +1,35 @@
 #include "system/Paths.h"
 
 #include <direct.h>
+#include <shlobj.h>
 #include <string.h>
 #include <windows.h>
 
 #include "system/Handles.h"
+#include "system/Registry.h"
 
 namespace {
 
-constexpr int PathBufferSize = MaxPathLength + 1;
+// Bytes enough for MaxPathLength UTF-16 characters in UTF-8, the process's
+// code page: three bytes at most for each (four for a surrogate pair).
+constexpr int PathBufferSize = 3 * MaxPathLength + 1;
+
+bool TooLong(const Str& path)
+{
+    return Utf16Length(path) > MaxPathLength;
+}
 
 bool FullModulePath(char (&buffer)[PathBufferSize], int& lastSlash)
 {
     DWORD n = GetModuleFileNameA(GetModuleHandleA(nullptr), buffer, PathBufferSize);
     // A name that fills the buffer was cut short and names no real file.
-    if (n == 0 || n >= static_cast<DWORD>(PathBufferSize))
+    if (n == 0 || n >= static_cast<DWORD>(PathBufferSize) || TooLong(Str(buffer)))
         return false;
     const char* slash = strrchr(buffer, '\\');
     if (slash == nullptr)
         return false;
     lastSlash = static_cast<int>(slash - buffer);
     return true;
-}
-
-bool TooLong(const Str& path)
-{
-    return path.Length() > MaxPathLength;
 }
 
 // The current directory, remembered so that a probe by changing into a
@@ -145,6 +149,53 @@ bool LookAtEntry(const Str& path, EntryView& view)
     view.attributes = found.dwFileAttributes;
     KernelHandle entry = OpenForLooking(path, FILE_FLAG_OPEN_REPARSE_POINT);
     return entry && FinalPathOfHandle(entry, view.final) && FinalPathName(directory, view.directoryFinal);
+}
+
+// A folder of the system's by its CSIDL, empty when the system has none.
+// Asked in UTF-16: the A form's MAX_PATH-byte buffer is too small for a
+// folder's name in UTF-8.
+Str SpecialFolder(int csidl)
+{
+    wchar_t wide[MAX_PATH];
+    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, wide) != S_OK)
+        return Str();
+    char buffer[PathBufferSize];
+    if (WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, PathBufferSize, nullptr, nullptr) == 0)
+        return Str();
+    return Str(buffer);
+}
+
+// Adds folder (when the system named one) by its text and, where it
+// exists and differs, by its final path.
+void AddGuard(DynArray<GuardedFolder>& guards, const Str& folder, Guard guard, PathFault fault)
+{
+    Str path = folder;
+    path.TrimRight("\\");
+    if (path.IsEmpty())
+        return;
+    guards.Append({path, guard, fault});
+    Str final;
+    if (FinalPathName(path, final) && !final.EqualsNoCase(path))
+        guards.Append({final, guard, fault});
+}
+
+// The final path of dir's nearest existing ancestor (dir itself when it
+// exists) followed by the rest of dir; dir itself when no part exists.
+Str FinalFormOf(const Str& dir)
+{
+    Str head = dir;
+    Str rest;
+    for (;;) {
+        Str final;
+        if (DirectoryExists(head) && FinalPathName(head, final))
+            return rest.IsEmpty() ? final : JoinPath(final, rest);
+        int cut = head.FindLast('\\');
+        if (cut < 0)
+            return dir;
+        Str name = head.Mid(cut + 1, head.Length() - cut - 1);
+        rest = rest.IsEmpty() ? name : JoinPath(name, rest);
+        head = head.Left(cut);
+    }
 }
 
 bool IsLinkView(const EntryView& view)
@@ -297,7 +348,7 @@ bool LongPathName(const Str& path, Str& out)
 {
     char full[PathBufferSize];
     DWORD n = GetFullPathNameA(path.CStr(), PathBufferSize, full, nullptr);
-    if (n == 0 || n >= static_cast<DWORD>(PathBufferSize))
+    if (n == 0 || n >= static_cast<DWORD>(PathBufferSize) || TooLong(Str(full)))
         return false;
     size_t length = strlen(full);
     if (length > 0 && full[length - 1] == '\\')
@@ -310,4 +361,32 @@ bool LongPathName(const Str& path, Str& out)
         return false;
     out = resolved;
     return true;
+}
+
+PathFault ProtectedFolderFault(const Str& dir, const Str& setupDir)
+{
+    DynArray<GuardedFolder> guards;
+    AddGuard(guards, SpecialFolder(CSIDL_WINDOWS), Guard::ItselfAndBelow, PathFault::WindowsFolder);
+    static const int programFiles[] = {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
+                                       CSIDL_PROGRAM_FILES_COMMONX86};
+    static const int userFolders[] = {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_STARTMENU,
+                                      CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
+                                      CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS};
+    for (int csidl : programFiles)
+        AddGuard(guards, SpecialFolder(csidl), Guard::Itself, PathFault::ProgramFiles);
+    for (int csidl : userFolders)
+        AddGuard(guards, SpecialFolder(csidl), Guard::Itself, PathFault::UserFolder);
+    // The folders the install itself puts shortcuts in, as the kit reads them.
+    AddGuard(guards, DesktopFolder(), Guard::Itself, PathFault::UserFolder);
+    AddGuard(guards, ProgramsFolder(), Guard::Itself, PathFault::UserFolder);
+    AddGuard(guards, setupDir, Guard::ItselfBelowAndAbove, PathFault::SetupFolder);
+
+    PathFault fault = GuardedFolderFault(dir, guards);
+    if (fault != PathFault::None)
+        return fault;
+    // A folder that leads to a drive's root, through a link, is one.
+    Str final = FinalFormOf(dir);
+    if (final.Length() == 2 && final.CharAt(1) == ':')
+        return PathFault::DriveRoot;
+    return GuardedFolderFault(final, guards);
 }

@@ -2,11 +2,13 @@
 
 #include "core/DynArray.h"
 #include "core/Str.h"
+#include "system/PathRules.h"
 
 // Free functions over Windows paths held in Str values: backslash
-// separators, a drive written as letter and colon, no forward slashes.
-// Paths from the system arrive in 260-byte buffers, so a path has at most
-// 259 characters; longer paths fail without touching the disk.
+// separators, a drive written as letter and colon, no forward slashes. The
+// portable rules are system/PathRules. A path has at most MaxPathLength
+// (259) UTF-16 characters, Windows' own limit, whatever its UTF-8 bytes;
+// longer paths fail without touching the disk.
 //
 // DirectoryExists, CreateDirectoryTree and RemoveDirectoryChain change the
 // process's current directory during the call and restore it before they
@@ -19,8 +21,6 @@
 // by its final path. Under Wine a Unix file symlink reads as a plain file,
 // not as a reparse point, and deleting it deletes its target: only its
 // final path, which Wine reports with every link followed, gives it away.
-
-constexpr int MaxPathLength = 259;
 
 // The running program's file name without its directory ("Setup.exe").
 // False when the system gives no name or a name without a backslash; name is
@@ -97,3 +97,15 @@ bool RemoveFileInside(const Str& path, const Str& rootFinal);
 // does not exist, a relative or network path, and a name holding the
 // wildcards * or ?, which would otherwise match some other entry.
 bool LongPathName(const Str& path, Str& out);
+
+// The fault of an install directory (a full path in NormalInstallDir's form)
+// that would be, hold or lie in a folder of the system's, the user's or this
+// setup's: a drive root, the Windows directory and below it, a Program Files
+// directory itself, the user's profile and its known folders (Desktop,
+// Documents, Start Menu, Programs, the user's own and everyone's)
+// themselves, and setupDir, anything inside it and anything holding it.
+// The folders come from the system; each is compared by its text and by
+// its final path, and dir by its text and by the final path of its nearest
+// existing ancestor followed by the rest, so that a link or a short name
+// leads nowhere else. None when dir is none of them.
+PathFault ProtectedFolderFault(const Str& dir, const Str& setupDir);

@@ -1,6 +1,20 @@
 #include "uninstall/DeletorBatch.h"
 
-#include "uninstall/LogPaths.h"
+Str BatchWord(const Str& path)
+{
+    // Characters that end a word or mean something to cmd.
+    if (path.FindAnyOf(" \t&|<>^%()!,;=\"") == -1)
+        return path;
+    Str quoted("\"");
+    for (const char* p = path.CStr(); *p != 0; ++p) {
+        if (*p == '"')
+            continue;  // a path cannot hold one; never let it close the quotes
+        quoted += *p == '%' ? Str("%%") : Str(p, 1);
+    }
+    quoted += Str("\"");
+    return quoted;
+}
+
 
 void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath)
 {

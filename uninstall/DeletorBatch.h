@@ -16,4 +16,8 @@
 //
 // every line ending with CR LF. A path that cmd would not read as one plain
 // word is written in quotes with "%" doubled; a plain one as it is.
+// A path as the self-removal batch writes it: as it is when cmd reads it as
+// one plain word, otherwise in double quotes with every "%" doubled.
+Str BatchWord(const Str& path);
+
 void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath);

@@ -50,3 +50,12 @@ TEST(DeletorBatch, PathsCmdWouldMisreadAreQuoted)
               "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
               Batch("C:\\R&D 100%\\U.EXE", "C:\\R&D 100%", "C:\\WINDOWS\\_DELETOR.BAT"));
 }
+
+TEST(DeletorBatch, BatchWords)
+{
+    EXPECT_STREQ("C:\\PROGRA~1\\QUORVEX\\UNINST~1.EXE", BatchWord(Str("C:\\PROGRA~1\\QUORVEX\\UNINST~1.EXE")).CStr());
+    EXPECT_STREQ("\"C:\\A B\\U.EXE\"", BatchWord(Str("C:\\A B\\U.EXE")).CStr());
+    EXPECT_STREQ("\"C:\\R&D\\U.EXE\"", BatchWord(Str("C:\\R&D\\U.EXE")).CStr());
+    EXPECT_STREQ("\"C:\\100%%\\U.EXE\"", BatchWord(Str("C:\\100%\\U.EXE")).CStr());
+    EXPECT_STREQ("\"C:\\X(86)\\^U.EXE\"", BatchWord(Str("C:\\X(86)\\^U.EXE")).CStr());
+}

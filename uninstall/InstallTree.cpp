@@ -1,8 +1,8 @@
 #include "uninstall/InstallTree.h"
 
 #include "manifest/InstallPlan.h"
+#include "system/PathRules.h"
 #include "system/Paths.h"
-#include "uninstall/LogPaths.h"
 
 InstallTree::InstallTree(const Str& installDir) : dir(installDir)
 {

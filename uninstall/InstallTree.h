@@ -4,8 +4,8 @@
 
 // The install directory as the uninstaller acts in it. The log's entries
 // are outside input twice over: their text can climb out of the directory
-// (LogPaths), and the disk can hold links that lead elsewhere. Each entry is
-// judged by both: by its text, and by the object it reaches, which must be
+// (system/PathRules), and the disk can hold links that lead elsewhere. Each
+// entry is judged by both: by its text, and by the object it reaches, which must be
 // an entry of its own (never a link taken for its target) inside the
 // install directory's own final path, taken when the object is made.
 class InstallTree {

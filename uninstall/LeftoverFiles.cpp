@@ -5,6 +5,7 @@
 #include "core/Product.h"
 #include "manifest/InstallPlan.h"
 #include "system/Handles.h"
+#include "system/PathRules.h"
 #include "system/Paths.h"
 #include "uninstall/InstallTree.h"
 

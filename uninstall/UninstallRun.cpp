@@ -3,12 +3,12 @@
 #include "core/Product.h"
 #include "streams/FileStream.h"
 #include "system/FileTypes.h"
+#include "system/PathRules.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
 #include "system/Shortcuts.h"
 #include "uninstall/FileTypeRemoval.h"
 #include "uninstall/InstallTree.h"
-#include "uninstall/LogPaths.h"
 #include "uninstall/SelfRemoval.h"
 
 Installation FindInstallation(InstallPlan& plan, InstallOptions& options)

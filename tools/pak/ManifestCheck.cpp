@@ -13,8 +13,8 @@
 #include "core/Product.h"
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
+#include "system/PathRules.h"
 #include "tools/pak/Archive.h"
-#include "uninstall/LogPaths.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "core/Checksum.h"
+#include "system/PathRules.h"
 #include "tools/pak/Archive.h"
-#include "uninstall/LogPaths.h"
 
 namespace {
 
