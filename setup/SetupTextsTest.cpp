@@ -78,10 +78,10 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57431, " is the Program Files directory itself. Please install in a directory inside it..."},
     {57432, " is one of your own folders (profile, Desktop, Documents, Start Menu). Please install in a directory of its own..."},
     {57433, " holds this setup or lies inside its directory. Please choose a directory elsewhere..."},
-    {57434, " is %d characters too long: some files of the Quorvex would pass the 260 characters Windows takes for a path..."},
+    {57434, " is %d character(s) too long: some files of the Quorvex would pass the 260 characters Windows takes for a path..."},
     {57435, "Install directory"},
     {57436, " is not a folder inside the Start Menu's programs folder. Please type a folder name, as Quorvex..."},
-    {57437, " is %d characters too long: some shortcuts would pass the 260 characters Windows takes for a path..."},
+    {57437, " is %d character(s) too long: some shortcuts would pass the 260 characters Windows takes for a path..."},
     {57438, "Start Menu folder"},
 };
 

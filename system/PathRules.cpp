@@ -273,6 +273,25 @@ PathFault NormalMenuFolder(const Str& typed, Str& normal)
     return PathFault::None;
 }
 
+PathFault RelativeNameFault(const Str& path)
+{
+    Str text = path;
+    text.ReplaceAll("/", '\\');
+    const char* start = text.CStr();
+    for (const char* p = start;; ++p) {
+        if (*p != 0 && *p != '\\')
+            continue;
+        if (p > start) {
+            PathFault fault = NameFault(Str(start, static_cast<int>(p - start)));
+            if (fault != PathFault::None)
+                return fault;
+        }
+        if (*p == 0)
+            return PathFault::None;
+        start = p + 1;
+    }
+}
+
 PathFault GuardedFolderFault(const Str& dir, const DynArray<GuardedFolder>& guards)
 {
     for (int i = 0; i < guards.Count(); ++i) {

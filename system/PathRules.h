@@ -92,6 +92,14 @@ PathFault NormalInstallDir(const Str& typed, Str& normal);
 // is assigned only when the verdict is None.
 PathFault NormalMenuFolder(const Str& typed, Str& normal);
 
+// The fault of a path the install makes exactly as written below a folder
+// (a FILE path, a LINK name): a name with a forbidden character, a device
+// name, one made of dots or ending with a dot or a blank (Windows would
+// make another name than the one written), one longer than Windows stores.
+// Empty names between backslashes are passed over. None when Windows makes
+// every name as written.
+PathFault RelativeNameFault(const Str& path);
+
 // What a folder that must not be installed into covers.
 enum class Guard {
     Itself,  // the folder alone

@@ -175,6 +175,28 @@ TEST(PathRules, MenuFolderAsTyped)
     }
 }
 
+TEST(PathRules, NamesWindowsMakesAsWritten)
+{
+    const struct {
+        const char* path;
+        PathFault fault;
+    } cases[] = {
+        {"QUORVEX.EXE", PathFault::None},
+        {"Samples\\Animations\\BOUNCE01.ALZ", PathFault::None},
+        {"MIDI mappings\\foo.qmm", PathFault::None},
+        {"Test\\\\a.txt", PathFault::None},
+        {"Test\\NUL.txt", PathFault::DeviceName},
+        {"com3", PathFault::DeviceName},
+        {"Te|st\\a", PathFault::BadCharacter},
+        {"Test\\a?.txt", PathFault::BadCharacter},
+        {"Test\\a.txt.", PathFault::BadName},
+        {"Test \\a.txt", PathFault::BadName},
+        {"Test/../a", PathFault::BadName},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(FaultName(c.fault), FaultName(RelativeNameFault(Str(c.path)))) << c.path;
+}
+
 TEST(PathRules, GuardedFolders)
 {
     DynArray<GuardedFolder> guards;

@@ -60,6 +60,26 @@ bool HasWildcard(const Str& path)
     return path.FindAnyOf("*?") >= 0;
 }
 
+// The name and attributes of the directory entry path names, as its
+// directory lists it. Asked in UTF-16: WIN32_FIND_DATAA holds a name of 259
+// bytes, less than a name of 255 characters takes in UTF-8.
+bool FindEntry(const Str& path, Str& name, DWORD& attributes)
+{
+    wchar_t wide[MaxPathLength + 1];
+    if (MultiByteToWideChar(CP_ACP, 0, path.CStr(), -1, wide, MaxPathLength + 1) == 0)
+        return false;
+    WIN32_FIND_DATAW entry;
+    FindHandle search(FindFirstFileW(wide, &entry));
+    if (!search)
+        return false;
+    char buffer[PathBufferSize];
+    if (WideCharToMultiByte(CP_ACP, 0, entry.cFileName, -1, buffer, PathBufferSize, nullptr, nullptr) == 0)
+        return false;
+    name = Str(buffer);
+    attributes = entry.dwFileAttributes;
+    return true;
+}
+
 bool Resolve(const Str& path, Str& result)
 {
     if (path.Length() == 2) {
@@ -80,11 +100,11 @@ bool Resolve(const Str& path, Str& result)
         result = resolvedDir;
         return true;
     }
-    WIN32_FIND_DATAA entry;
-    FindHandle search(FindFirstFileA(path.CStr(), &entry));
-    if (!search)
+    Str stored;
+    DWORD attributes;
+    if (!FindEntry(path, stored, attributes))
         return false;
-    result = resolvedDir + "\\" + entry.cFileName;
+    result = JoinPath(resolvedDir, stored);
     return true;
 }
 
@@ -141,12 +161,8 @@ bool LookAtEntry(const Str& path, EntryView& view)
     PathDirectory(path, directory);
     if (directory.IsEmpty())
         return false;
-    WIN32_FIND_DATAA found;
-    FindHandle search(FindFirstFileA(path.CStr(), &found));
-    if (!search)
+    if (!FindEntry(path, view.name, view.attributes))
         return false;
-    view.name = Str(found.cFileName);
-    view.attributes = found.dwFileAttributes;
     KernelHandle entry = OpenForLooking(path, FILE_FLAG_OPEN_REPARSE_POINT);
     return entry && FinalPathOfHandle(entry, view.final) && FinalPathName(directory, view.directoryFinal);
 }

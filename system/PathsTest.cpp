@@ -2,10 +2,12 @@
 
 #include <direct.h>
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <string>
 
+#include "system/Registry.h"
 #include "tests/e2e/Robot.h"
 #include "tests/support/HostLink.h"
 #include "tests/support/TempDir.h"
@@ -453,4 +455,66 @@ TEST(LongPathName, ADriveRootLosesItsBackslash)
     Str out;
     ASSERT_TRUE(LongPathName("C:\\", out));
     EXPECT_STREQ(out.CStr(), "C:");
+}
+
+namespace {
+
+std::string SpecialFolderPath(int csidl)
+{
+    char buffer[MAX_PATH] = "";
+    return SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK ? buffer : "";
+}
+
+}  // namespace
+
+TEST(ProtectedFolderFault, TheSystemsTheUsersAndSetupsOwnFolders)
+{
+    TempDir temp;
+    std::string setupDir = temp.File("cd\\quorvex");
+    ASSERT_TRUE(CreateDirectoryTree(setupDir.c_str()));
+    std::string windows = SpecialFolderPath(CSIDL_WINDOWS);
+    std::string programFiles = SpecialFolderPath(CSIDL_PROGRAM_FILES);
+    std::string profile = SpecialFolderPath(CSIDL_PROFILE);
+    std::string documents = SpecialFolderPath(CSIDL_PERSONAL);
+    ASSERT_FALSE(windows.empty());
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(profile.empty());
+    ASSERT_FALSE(documents.empty());
+    char shortSetup[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(setupDir.c_str(), shortSetup, MAX_PATH), 0u);
+
+    const struct {
+        std::string dir;
+        PathFault fault;
+    } cases[] = {
+        {windows, PathFault::WindowsFolder},
+        {windows + "\\system32", PathFault::WindowsFolder},
+        {windows + "\\Quorvex\\New", PathFault::WindowsFolder},
+        {programFiles, PathFault::ProgramFiles},
+        {programFiles + "\\Quorvex", PathFault::None},
+        {profile, PathFault::UserFolder},
+        {documents, PathFault::UserFolder},
+        {documents + "\\Quorvex", PathFault::None},
+        {ProgramsFolder().CStr(), PathFault::UserFolder},
+        {DesktopFolder().CStr(), PathFault::UserFolder},
+        {setupDir, PathFault::SetupFolder},
+        {setupDir + "\\Test", PathFault::SetupFolder},
+        {temp.File("cd"), PathFault::SetupFolder},
+        {shortSetup, PathFault::SetupFolder},
+        {temp.File("cd\\quorvex2"), PathFault::None},
+        {temp.File("Quorvex"), PathFault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<int>(c.fault), static_cast<int>(ProtectedFolderFault(c.dir.c_str(), setupDir.c_str())))
+            << c.dir;
+}
+
+TEST_F(LinkedTree, AFolderReachedThroughALinkIsJudgedByWhereItLeads)
+{
+    // inst\dlink leads to out, where the setup is: the link is the setup's
+    // folder by where it leads, and a new folder below it lies inside it.
+    EXPECT_EQ(PathFault::SetupFolder, ProtectedFolderFault(temp.File("inst\\dlink").c_str(), temp.File("out").c_str()));
+    EXPECT_EQ(PathFault::SetupFolder,
+              ProtectedFolderFault(temp.File("inst\\dlink\\new").c_str(), temp.File("out").c_str()));
+    EXPECT_EQ(PathFault::None, ProtectedFolderFault(temp.File("inst\\new").c_str(), temp.File("out").c_str()));
 }

@@ -14,7 +14,9 @@ bool attempted = false;
 
 bool ShortForm(const Str& path, Str& out)
 {
-    char buf[MAX_PATH];
+    // Where the volume makes no short names the short form is the long
+    // path: up to MAX_PATH characters, three UTF-8 bytes each.
+    char buf[3 * MAX_PATH];
     DWORD n = GetShortPathNameA(path.CStr(), buf, sizeof buf);
     if (n == 0 || n >= sizeof buf)
         return false;

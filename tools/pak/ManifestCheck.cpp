@@ -184,6 +184,10 @@ private:
             Report(line, "FILE " + path + " reaches outside the install directory");
             return;
         }
+        if (RelativeNameFault(Str(path.c_str())) != PathFault::None) {
+            Report(line, "FILE " + path + " holds a name Windows cannot create as written");
+            return;
+        }
         if (flag != "0" && flag != "1") {
             Report(line, "FILE " + path + " has the packed flag \"" + flag + "\": only 0 and 1 can be copied");
             return;
@@ -254,6 +258,8 @@ private:
         Unique(links, f[0] + (f.size() > 2 && f[2] != "" && f[2] != "0" ? " (desktop)" : ""), line, "LINK " + f[0]);
         if (!IsPlainLinkName(Str(f[0].c_str())))
             Report(line, "LINK name \"" + f[0] + "\" is not a plain file name");
+        else if (RelativeNameFault(Str(f[0].c_str())) != PathFault::None)
+            Report(line, "LINK name \"" + f[0] + "\" is a name Windows cannot create as written");
         if (f.size() > 3 && !f[3].empty())
             uses.push_back({line, "LINK target", f[3]});
         else

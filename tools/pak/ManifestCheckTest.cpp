@@ -90,6 +90,10 @@ TEST_F(ManifestCheckTest, EachFaultIsReportedOnItsLine)
         {"EXT=edi,again,Editor.exe", "named twice"},
         {"LINK=Quorvex Editor,,,Editor.exe,,,0", "named twice"},
         {"LINK=..\\Startup\\Evil,,,Editor.exe,,,0", "not a plain file name"},
+        {"FILE=Test\\NUL.txt", "a name Windows cannot create"},
+        {"FILE=Te|st.dat", "a name Windows cannot create"},
+        {"FILE=Test\\a.txt.", "a name Windows cannot create"},
+        {"LINK=Con,,,Editor.exe,,,0", "a name Windows cannot create"},
     };
     for (const auto& c : cases) {
         std::vector<ManifestProblem> problems = Check(std::string(good) + c.line + "\r\n");
