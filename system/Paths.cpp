@@ -33,15 +33,21 @@ bool FullModulePath(char (&buffer)[PathBufferSize], int& lastSlash)
 }
 
 // The current directory, remembered so that a probe by changing into a
-// directory can be undone.
+// directory can be undone. Kept in UTF-16: the C runtime's _getcwd reads it
+// into a buffer of MAX_PATH bytes, too small for a directory of 259
+// characters in UTF-8, and fails there.
 class SavedDirectory {
 public:
-    SavedDirectory() { ok = _getcwd(text, PathBufferSize) != nullptr; }
+    SavedDirectory()
+    {
+        DWORD n = GetCurrentDirectoryW(MaxPathLength + 1, text);
+        ok = n > 0 && n <= static_cast<DWORD>(MaxPathLength);
+    }
     bool Ok() const { return ok; }
-    void Restore() const { _chdir(text); }
+    void Restore() const { SetCurrentDirectoryW(text); }
 
 private:
-    char text[PathBufferSize];
+    wchar_t text[MaxPathLength + 1];
     bool ok;
 };
 
@@ -49,7 +55,7 @@ private:
 // again afterwards.
 bool CanEnter(const SavedDirectory& saved, const Str& path)
 {
-    if (_chdir(path.CStr()) != 0)
+    if (!SetCurrentDirectoryA(path.CStr()))
         return false;
     saved.Restore();
     return true;

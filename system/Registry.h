@@ -11,7 +11,7 @@
 // value name, so a path ending in "/" names the key's default value and a
 // path without "/" names a value directly in the root. Components go to the
 // system as they stand. All values written are REG_SZ strings; a value is
-// read through a 260-byte buffer.
+// read through a buffer of RegistryValueBufferSize bytes.
 //
 // No key stays open between calls, and the caller's root is never closed.
 
@@ -22,7 +22,10 @@ extern const Str ProgramsValueName;
 extern const Str DisplayNameValueName;
 extern const Str UninstallStringValueName;
 
-constexpr int RegistryValueBufferSize = 260;
+// Room for a path of MAX_PATH UTF-16 characters in UTF-8, the programs'
+// code page (three bytes at most each): whatever path the install writes
+// (PATH, the uninstall command), the uninstaller reads back.
+constexpr int RegistryValueBufferSize = 3 * 260;
 
 // The key holding path's value, opened for querying values; the root itself
 // when path has no "/". Empty (false) when a key along the path is missing.

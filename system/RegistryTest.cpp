@@ -120,7 +120,7 @@ TEST(RegistryReadString, GivesEmptyTextWhenTheValueCannotBeRead)
     ScratchKey scratch;
     scratch.MakeKey("Software\\Brenlo");
     scratch.Set("Present", "Other", "x");
-    scratch.Set("Long", "Chars260", std::string(260, 'L'));
+    scratch.Set("Long", "TooLong", std::string(RegistryValueBufferSize, 'L'));
     std::string unterminated(RegistryValueBufferSize, 'U');
     scratch.SetRaw("Long", "Unterminated", unterminated.data(), static_cast<DWORD>(unterminated.size()));
 
@@ -128,7 +128,7 @@ TEST(RegistryReadString, GivesEmptyTextWhenTheValueCannotBeRead)
         "Software/Brenlo/Quorvex/PATH",  // Brenlo exists, Quorvex does not
         "Present/Missing",
         "Present/",                      // no default value
-        "Long/Chars260",                 // 261 bytes with the terminator
+        "Long/TooLong",                  // one byte past the buffer with the terminator
         "Long/Unterminated",             // fills the buffer, no terminator
         "Missing",
     };
@@ -139,7 +139,7 @@ TEST(RegistryReadString, GivesEmptyTextWhenTheValueCannotBeRead)
     }
     // The failed reads changed nothing.
     EXPECT_FALSE(scratch.KeyExists("Software\\Brenlo\\Quorvex"));
-    EXPECT_EQ(scratch.Raw("Long", "Chars260").size(), 261u);
+    EXPECT_EQ(scratch.Raw("Long", "TooLong").size(), static_cast<size_t>(RegistryValueBufferSize) + 1);
 }
 
 TEST(RegistryReadString, ReadsTheLongestTextThatFits)

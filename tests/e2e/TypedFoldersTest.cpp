@@ -101,10 +101,10 @@ protected:
             GTEST_SKIP() << missing;
         ClearProductRegistry();
         ASSERT_TRUE(CopySampleCd(cd.Path()));
-        cdBefore = TreeBytes(cd.Path());
-        ASSERT_FALSE(cdBefore.empty());
         for (const std::string& dir : SentinelFolders())
             ASSERT_TRUE(WriteFile(dir + "\\" + SentinelName, SentinelText)) << dir;
+        cdBefore = TreeBytes(cd.Path());
+        ASSERT_FALSE(cdBefore.empty());
         rootBefore = Entries("C:");
         machineBefore = Snapshot(cd.Path());
         manifest = ReadFile(KIT_SOURCE_MANIFEST);
