@@ -83,6 +83,14 @@ std::vector<std::string> Entries(const std::string& dir)
     return names;
 }
 
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 // n characters of a name; a Japanese character (three bytes) when wide.
 std::string NameOf(int n, bool wide = false)
 {
@@ -229,7 +237,7 @@ protected:
         DWORD code = 99;
         ASSERT_TRUE(uninstall.WaitExit(code));
         EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
-            << "files left: " << ListFiles(dir).size();
+            << "left: " << Joined(ListFiles(dir)) << (Exists(BatchPath()) ? " and the batch" : "");
         EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
         ExpectSameMachine(machineBefore, Snapshot(cd.Path()));
     }
@@ -326,13 +334,16 @@ TEST_F(TypedFolders, AcceptedTextsInstallInTheFormShownAndUninstallToACleanMachi
         InstallAndUninstall("  " + slashed + ". ", dir, "/Brenlo Typed/Quorvex. ", "Brenlo Typed\\Quorvex");
     }
     {
-        // Counted in characters: 95 characters, 281 bytes, with a Greek menu folder.
-        SCOPED_TRACE("C:\\ and 92 Japanese characters");
-        std::string japanese = "C:\\" + NameOf(92, true);
-        RemoveTree(japanese);
+        // Counted in characters: 96 characters, 282 bytes, with a Greek menu
+        // folder. Two names of 46: the host's file system holds 255 bytes a
+        // name, and Wine cuts a longer name short on the host's side.
+        SCOPED_TRACE("C:\\ and 92 Japanese characters in two names");
+        std::string parent = "C:\\" + NameOf(46, true);
+        std::string japanese = parent + "\\" + NameOf(46, true);
+        RemoveTree(parent);
         InstallAndUninstall(japanese, japanese, "\xCE\x9A\xCF\x89\xCE\xB4\xCE\xB9\xCE\xBA\xCF\x8C\xCF\x82",
                             "\xCE\x9A\xCF\x89\xCE\xB4\xCE\xB9\xCE\xBA\xCF\x8C\xCF\x82");
-        RemoveTree(japanese);
+        RemoveTree(parent);
     }
     {
         // The longest directory that fits: its longest file is 259 characters.
