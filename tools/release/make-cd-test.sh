@@ -13,7 +13,8 @@
 # - A run stopped at each step, by SIGKILL and SIGTERM to the script and to
 #   make (make cd): OUT and ISO are the old CD until the exchange and the
 #   new one after it, never absent; a SIGTERM leaves nothing behind, and
-#   the run after a SIGKILL removes what it left.
+#   the run after a SIGKILL removes what it left. A SIGTERM in the middle
+#   of the build step ends the build too.
 # Exits 77 (skipped) without the host build.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 HOST_BUILD CD_BUILD" >&2; exit 2; }
@@ -323,6 +324,41 @@ for who in script make; do
         done
     done
 done
+
+# A SIGTERM in the middle of a step: the script, stopped while the build
+# of Setup.exe runs (a new licence makes it relink), ends that build's
+# processes too, and OUT is the old CD.
+printf 'LICENCE\r\n\r\nA licence of another release.\r\n' > "$t/stop/v2/licence.txt"
+# The script itself in the background (it re-executes itself under the
+# parent watch, keeping its pid); its step is a child of its own.
+"$here/make-cd.sh" HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="${KIT_JOBS:-6}" "${stop_args[@]}" \
+    > "$t/mid.log" 2>&1 &
+run=$!
+step=""
+for _ in $(seq 1 1200); do
+    step=$(pgrep -P "$run" -x cmake || true)
+    [ -z "$step" ] || break
+    sleep 0.1
+done
+if [ -z "$step" ]; then
+    fail "no build step seen within 120 s: $(cat "$t/mid.log")"
+else
+    kill -TERM "$run"
+    wait "$run" && fail "the run stopped during its build ended well"
+    # Every process of the step's session got the signal; those below
+    # the build's own end as their parents reap them: wait, bounded, until
+    # none of them is alive (a zombie has ended).
+    alive() { ps -o stat=,pid=,args= -s "$step" | grep -v '^Z' || true; }
+    for _ in $(seq 1 300); do
+        [ -n "$(alive)" ] || break
+        sleep 0.1
+    done
+    [ -z "$(alive)" ] || fail "the build step's processes run on: $(alive)"
+    grep -q "make-cd: stopped by SIGTERM at the build step" "$t/mid.log" || fail "no word of the stop: $(cat "$t/mid.log")"
+    [ "$(cd_listing "$t/stop/out/cd")" = "$old_cd" ] || fail "the run stopped during its build changed OUT"
+    [ -z "$(find "$t/stop/out" "$t/stop/iso" -mindepth 1 -maxdepth 1 -name '.*')" ] ||
+        fail "the run stopped during its build left its work folder"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "make-cd: all checks passed"

@@ -106,24 +106,30 @@ fi
 
 # Signals: the running step's processes (a session of their own, so that
 # they can be ended together) go first, then the work folder.
-current=arguments child="" work="" iso_partial="" exchanged=""
+current=arguments child="" work="" iso_partial="" exchanged="" step_log=""
+# The run's own standard error, for the trap's word even while a step's
+# output goes to its log.
+exec 7>&2
 cleanup() {
     [ -z "$iso_partial" ] || rm -f "$iso_partial"
+    [ -z "$step_log" ] || rm -f "$step_log"
     [ -z "$work" ] || rm -rf "$work"
 }
 on_signal() {
     trap - TERM INT HUP
-    if [ -n "$child" ]; then
-        # A child that has not yet made its session is ended by itself.
-        kill -TERM -- "-$child" 2> /dev/null || kill -TERM "$child" 2> /dev/null || true
-        wait "$child" 2> /dev/null || true
-    fi
+    # Every step started, even one whose pid run has not yet noted; one
+    # that has not yet made its session is ended by itself.
+    local pid
+    for pid in $(jobs -p); do
+        kill -TERM -- "-$pid" 2> /dev/null || kill -TERM "$pid" 2> /dev/null || true
+    done
+    wait 2> /dev/null || true
     if [ "$exchanged" = out ]; then
-        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD" >&2
+        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD" >&7
     elif [ "$exchanged" = image ]; then
-        echo "make-cd: stopped by SIG$1 at the exchange: $iso holds the new image, OUT the old CD" >&2
+        echo "make-cd: stopped by SIG$1 at the exchange: $iso holds the new image, OUT the old CD" >&7
     else
-        echo "make-cd: stopped by SIG$1 at the $current step: ${iso:+ISO and }OUT as before" >&2
+        echo "make-cd: stopped by SIG$1 at the $current step: ${iso:+ISO and }OUT as before" >&7
     fi
     exit "$2"
 }
@@ -161,14 +167,13 @@ step() {
 }
 # Quiet commands; their output only when they fail.
 quietly() {
-    local log
-    log=$(mktemp "${TMPDIR:-/tmp}/make-cd-log.XXXXXX")
-    if ! run "$@" > "$log" 2>&1; then
-        cat "$log" >&2
-        rm -f "$log"
+    step_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-log.XXXXXX")
+    if ! run "$@" > "$step_log" 2>&1; then
+        cat "$step_log" >&2
         fail "failed: $*"
     fi
-    rm -f "$log"
+    rm -f "$step_log"
+    step_log=""
 }
 
 # The places, resolved through links, compared before anything is made.
@@ -227,28 +232,28 @@ if [ ! -f "$host_build/CMakeCache.txt" ]; then
 fi
 quietly cmake --build "$host_build" --target pak -j "$jobs"
 
-if [ -e "$out" ] && [ -n "$(ls -A "$out")" ] && ! "$pak" is-cd "$out" 2> "${TMPDIR:-/tmp}/make-cd-is-cd.$$"; then
-    head -5 "${TMPDIR:-/tmp}/make-cd-is-cd.$$" >&2
-    rm -f "${TMPDIR:-/tmp}/make-cd-is-cd.$$"
+step_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-is-cd.XXXXXX")
+if [ -e "$out" ] && [ -n "$(ls -A "$out")" ] && ! "$pak" is-cd "$out" 2> "$step_log"; then
+    head -5 "$step_log" >&2
     fail "OUT $out holds what this command did not make (above): it is left as it is; name a new or empty folder"
 fi
-rm -f "${TMPDIR:-/tmp}/make-cd-is-cd.$$"
+rm -f "$step_log"
+step_log=""
 
 # Everything Setup would skip or fail on at copy time, before anything is
 # read whole or built. A check's report, only when it finds something.
 step check
-check_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-check.XXXXXX")
-if ! run "$pak" check "$manifest" -C "$product" > "$check_log" 2>&1; then
-    cat "$check_log" >&2
-    rm -f "$check_log"
+step_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-check.XXXXXX")
+if ! run "$pak" check "$manifest" -C "$product" > "$step_log" 2>&1; then
+    cat "$step_log" >&2
     fail "$manifest does not match $product (report above)"
 fi
-if ! run "$pak" check-licence "$licence" > "$check_log" 2>&1; then
-    cat "$check_log" >&2
-    rm -f "$check_log"
+if ! run "$pak" check-licence "$licence" > "$step_log" 2>&1; then
+    cat "$step_log" >&2
     fail "$licence cannot be shown as it is (report above)"
 fi
-rm -f "$check_log"
+rm -f "$step_log"
+step_log=""
 
 # Every check has passed: the folders. The work folder sits beside OUT, so
 # that the finished folder is exchanged rather than copied; it is locked
