@@ -117,6 +117,7 @@ inner() {
         local mirror
         mirror=$(debian_mirror)
         echo "== debootstrap trixie into $root"
+        local start=$SECONDS
         if ! run_job debootstrap --variant=minbase trixie "$root" "$mirror" >"$root.debootstrap.log" 2>&1; then
             tail -n 20 "$root.debootstrap.log" >&2
             echo "debian13-root: debootstrap failed (log: $root.debootstrap.log)" >&2
@@ -127,6 +128,7 @@ inner() {
         chmod +x "$root/usr/sbin/policy-rc.d"
         # A download cut short is tried again rather than failing the run.
         echo 'Acquire::Retries "3";' >"$root/etc/apt/apt.conf.d/80kit-retries"
+        echo "== debootstrap done in $((SECONDS - start)) s"
     fi
     cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
@@ -153,8 +155,15 @@ inner() {
             cd "/kit/$0"
             . /etc/os-release
             echo "== $PRETTY_NAME: $*"
-            apt-get update -q >/dev/null
-            apt-get install -y -q --no-install-recommends make >/dev/null
+            # The packages first, timed apart from the command.
+            start=$SECONDS
+            if ! { apt-get update -q && apt-get install -y -q --no-install-recommends make &&
+                scripts/install-deps.sh; } >/kit/install-deps.log 2>&1; then
+                tail -n 30 /kit/install-deps.log
+                echo "debian13-root: installing the packages failed" >&2
+                exit 2
+            fi
+            echo "== packages installed in $((SECONDS - start)) s"
             exec "$@"' "$name" "$@"
 }
 
