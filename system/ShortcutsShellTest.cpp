@@ -18,53 +18,8 @@ namespace {
 
 // The stand-in program's window class and the id of the text that shows
 // its arguments.
-const char standInClass[] = "QuorvexStandIn";
+const std::string standInClass = "QuorvexStandIn";
 constexpr int StandInArgumentsId = 100;
-
-std::string ProcessImage(DWORD pid)
-{
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (handle == nullptr)
-        return "";
-    char name[MAX_PATH * 4];
-    DWORD size = sizeof name;
-    std::string image = QueryFullProcessImageNameA(handle, 0, name, &size) ? std::string(name, size) : "";
-    CloseHandle(handle);
-    return image;
-}
-
-struct StandInSearch {
-    const std::string* image;
-    HWND found;
-};
-
-BOOL CALLBACK MatchStandIn(HWND window, LPARAM data)
-{
-    StandInSearch* search = reinterpret_cast<StandInSearch*>(data);
-    if (!IsWindowVisible(window) || robot::ClassName(window) != standInClass)
-        return TRUE;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (ProcessImage(pid) != *search->image)
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// The stand-in's window of the program at image, now; null when none.
-HWND FindStandIn(const std::string& image)
-{
-    StandInSearch search = {&image, nullptr};
-    EnumWindows(MatchStandIn, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::string SystemProgram(const char* name)
-{
-    char dir[MAX_PATH];
-    UINT n = GetSystemDirectoryA(dir, MAX_PATH);
-    return std::string(dir, n) + "\\" + name;
-}
 
 struct Case {
     const char* label;
@@ -104,23 +59,19 @@ TEST_P(ShortcutFromShell, OpensItsProgramWithItsArguments)
                                SW_SHOWNORMAL));
     const std::string link = ShortcutFileName(linkBase, false).CStr();
 
-    robot::Process shell = robot::Process::Start(SystemProgram("cmd.exe"), base, " /c start \"\" \"" + link + "\"");
+    robot::Process shell = robot::OpenThroughShell(link);
     ASSERT_TRUE(shell.Started());
     HWND window = nullptr;
-    EXPECT_TRUE(robot::WaitFor([&] { return (window = FindStandIn(program)) != nullptr; })) << "nothing opened "
-                                                                                            << link;
+    EXPECT_TRUE(robot::WaitFor([&] {
+        return (window = robot::FindTopWindowOfProgram(standInClass, program)) != nullptr;
+    })) << "nothing opened " << link;
     DWORD shellExit = 1;
     EXPECT_TRUE(shell.WaitExit(robot::DefaultTimeoutMs, shellExit));
     EXPECT_EQ(shellExit, 0u) << "start could not open " << link;
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(robot::Text(GetDlgItem(window, StandInArgumentsId)), arguments.CStr());
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    robot::Process standIn = robot::Process::Open(pid);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    DWORD standInExit = 1;
-    EXPECT_TRUE(standIn.WaitExit(robot::DefaultTimeoutMs, standInExit));
+    EXPECT_TRUE(robot::CloseAndWaitEnd(window));
 }
 
 const Case cases[] = {

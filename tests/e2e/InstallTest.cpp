@@ -664,6 +664,20 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
     HANDLE search = FindFirstFileW(L"C:\\\x041f\x0440\x043e\x0433\x0440\x0430\x043c\x043c\x044b\\Quorvex", &found);
     ASSERT_NE(INVALID_HANDLE_VALUE, search);
     FindClose(search);
+    // The Start Menu's shortcut opens the program from the shell, which
+    // reads the link in the system's code page, not in Setup's.
+    const std::string link = ProgramsFolder() + "\\" + menu + "\\Quorvex Editor.lnk";
+    robot::Process shell = robot::OpenThroughShell(link);
+    HWND editor = nullptr;
+    EXPECT_TRUE(robot::WaitFor([&] {
+        return (editor = robot::FindTopWindowOfProgram("QuorvexStandIn", Dir() + "\\Editor.exe")) != nullptr;
+    })) << "nothing opened " << link;
+    DWORD shellExit = 1;
+    EXPECT_TRUE(shell.WaitExit(robot::DefaultTimeoutMs, shellExit));
+    EXPECT_EQ(0u, shellExit) << "start could not open " << link;
+    if (editor != nullptr) {
+        EXPECT_TRUE(robot::CloseAndWaitEnd(editor));
+    }
 
     SetupRun uninstall(Dir(), PRODUCT_UNINSTALL_EXE);
     robot::MessageBoxView box;

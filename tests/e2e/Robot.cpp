@@ -238,6 +238,48 @@ HWND FindTopWindowOfClass(const std::string& className, DWORD pid)
     return search.found;
 }
 
+std::string ProcessImage(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr)
+        return "";
+    char image[MAX_PATH * 4];
+    DWORD size = sizeof image;
+    std::string name = QueryFullProcessImageNameA(process, 0, image, &size) ? std::string(image, size) : "";
+    CloseHandle(process);
+    return name;
+}
+
+HWND FindTopWindowOfProgram(const std::string& className, const std::string& image)
+{
+    struct Search {
+        const std::string* className;
+        const std::string* image;
+        HWND found;
+    } search = {&className, &image, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (!IsWindowVisible(window) || ClassName(window) != *s->className)
+                return TRUE;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(window, &pid);
+            if (ProcessImage(pid) != *s->image)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+Process OpenThroughShell(const std::string& file)
+{
+    char system[MAX_PATH] = "";
+    UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    return Process::Start(std::string(system, length) + "\\cmd.exe", "", " /c start \"\" \"" + file + "\"");
+}
+
 HWND WaitWindow(const std::string& title, DWORD pid, DWORD timeoutMs)
 {
     HWND found = nullptr;
@@ -418,6 +460,16 @@ bool WaitFocus(HWND window, HWND control, DWORD timeoutMs)
 }
 
 void Close(HWND window) { PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool CloseAndWaitEnd(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    Process program = Process::Open(pid);
+    Close(window);
+    DWORD exitCode = 0;
+    return program.WaitExit(DefaultTimeoutMs, exitCode);
+}
 
 bool WaitMessageBox(MessageBoxView& box, DWORD pid, DWORD timeoutMs)
 {

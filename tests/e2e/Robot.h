@@ -108,6 +108,17 @@ HWND FindTopWindow(const std::string& title, DWORD pid = 0);
 // A visible top-level window of that window class (of process pid when pid
 // is not 0), now: a tooltip, a dialog; null when there is none.
 HWND FindTopWindowOfClass(const std::string& className, DWORD pid = 0);
+// A visible top-level window of that class whose process runs the program
+// file image (its full path, as the system reports it), now; null when
+// there is none. For a program that another one started (the shell).
+HWND FindTopWindowOfProgram(const std::string& className, const std::string& image);
+// The full path of process pid's program file; empty when it cannot be had.
+std::string ProcessImage(DWORD pid);
+// Opens file as a user does from a command prompt: cmd /c start "" file,
+// with the command interpreter in the system's code page, whatever this
+// program's. The shell finds the program to open it with (a shortcut's
+// target), and cmd ends when it has started it.
+Process OpenThroughShell(const std::string& file);
 // A visible top-level window of process pid, whatever its title, waiting
 // for it to appear; null on time-out.
 HWND WaitProcessWindow(DWORD pid, DWORD timeoutMs = DefaultTimeoutMs);
@@ -153,6 +164,9 @@ bool BringToFront(HWND window, DWORD timeoutMs = DefaultTimeoutMs);
 bool WaitFocus(HWND window, HWND control, DWORD timeoutMs = DefaultTimeoutMs);
 // Asks the window to close, as its close box does.
 void Close(HWND window);
+// Closes a program's window as Close does and waits, bounded, for the end
+// of its process; whether it ended.
+bool CloseAndWaitEnd(HWND window);
 
 // A message box: its caption, its text and its buttons.
 struct MessageBoxView {
