@@ -710,6 +710,17 @@ TEST_F(Fault, LogThatCannotBeCreated)
     const std::string blocker = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     run.Next();
+    // The log is a file like the others: its "Cannot create" box, where
+    // Retry asks again and Cancel ends the install.
+    for (int answer : {IDRETRY, IDCANCEL}) {
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        EXPECT_EQ("Error", box.caption);
+        EXPECT_EQ("Cannot create " + blocker + "...", box.text);
+        EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+        robot::Answer(box, answer);
+        robot::WaitGone(box.window);
+    }
     std::string caption;
     EXPECT_EQ(InstallAborted, AnswerFinalBox(run, &caption));
     EXPECT_EQ("Setup error", caption);

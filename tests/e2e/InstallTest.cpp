@@ -560,29 +560,6 @@ TEST_F(Install, ADestinationThatIsTheCdsOwnFileIsCannotCreateAndTheCdStays)
     EXPECT_TRUE(IsDirectory(Dir() + "\\Test\\Images"));
 }
 
-TEST_F(Install, LogThatCannotBeCreatedIsAskedAbout)
-{
-    // A directory where the log should be written: Retry asks again, Cancel
-    // ends the install with nothing of it left.
-    ASSERT_TRUE(CreateDirectoryA(Dir().c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((Dir() + "\\" PRODUCT_UNINSTALL_LOG).c_str(), nullptr));
-    ASSERT_EQ(InstallAborted, InstallWith(NothingOptional, [&](SetupRun& run) {
-        for (int answer : {IDRETRY, IDCANCEL}) {
-            robot::MessageBoxView box;
-            ASSERT_TRUE(run.Box(box));
-            EXPECT_EQ("Error", box.caption);
-            EXPECT_EQ("Cannot create " + Dir() + "\\" PRODUCT_UNINSTALL_LOG "...", box.text);
-            EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
-            robot::Answer(box, answer);
-            robot::WaitGone(box.window);
-        }
-    }));
-    EXPECT_TRUE(IsDirectory(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
-    EXPECT_FALSE(Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE));
-    EXPECT_FALSE(Exists(Dir() + "\\QUORVEX.EXE"));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey));
-}
-
 TEST_F(Install, PackedFlagTwoFailsWithoutAMessage)
 {
     std::string patched = manifestText;
