@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-FileStream::FileStream(const Str& path) : path(path) {}
+FileStream::FileStream(const Str& path, Buffering buffering) : path(path), buffering(buffering) {}
 
 FileStream::~FileStream()
 {
@@ -23,7 +23,7 @@ FileStream::~FileStream()
 
 Stream* FileStream::Clone() const
 {
-    return new FileStream(path);
+    return new FileStream(path, buffering);
 }
 
 bool FileStream::Exists()
@@ -42,7 +42,11 @@ bool FileStream::Open(const char* mode)
     if (file != nullptr)
         return false;
     file = fopen(path.CStr(), mode);
-    return file != nullptr;
+    if (file == nullptr)
+        return false;
+    if (buffering == Buffering::None)
+        setvbuf(file, nullptr, _IONBF, 0);
+    return true;
 }
 
 bool FileStream::Close()
@@ -73,7 +77,29 @@ int FileStream::Write(const void* buf, int n)
 {
     if (file == nullptr || n <= 0)
         return 0;
-    return static_cast<int>(fwrite(buf, 1, static_cast<size_t>(n), file));
+    int written = static_cast<int>(fwrite(buf, 1, static_cast<size_t>(n), file));
+    if (buffering == Buffering::WriteThrough && fflush(file) != 0)
+        return 0;
+    return written;
+}
+
+int FileStream::WriteLine(const Str& line)
+{
+    Str whole = line + Str("\r\n");
+    int written = Write(whole.CStr(), whole.Length());
+    int text = line.Length();
+    return written < text ? (written > 0 ? written : 0) : text;
+}
+
+bool FileStream::Sync()
+{
+    if (file == nullptr || fflush(file) != 0)
+        return false;
+#if defined(_WIN32)
+    return FlushFileBuffers(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != 0;
+#else
+    return fsync(fileno(file)) == 0;
+#endif
 }
 
 bool FileStream::SetLength(int n)
@@ -138,6 +164,23 @@ bool FileExists(const Str& path)
 bool RenameFile(const Str& oldPath, const Str& newPath)
 {
     return rename(oldPath.CStr(), newPath.CStr()) == 0;
+}
+
+bool ReplaceFileWith(const Str& from, const Str& to)
+{
+    // The bytes first: a file system that journals only its names (NTFS)
+    // could otherwise show the new name over bytes not yet written.
+    FileStream bytes(from);
+    if (!bytes.OpenReadWrite())
+        return false;
+    bool synced = bytes.Sync();
+    if (!bytes.Close() || !synced)
+        return false;
+#if defined(_WIN32)
+    return MoveFileExA(from.CStr(), to.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    return rename(from.CStr(), to.CStr()) == 0;
+#endif
 }
 
 bool RemoveFile(const Str& path)

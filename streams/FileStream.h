@@ -4,6 +4,21 @@
 
 #include "streams/Stream.h"
 
+// How the C library's buffer stands between a FileStream and its file.
+enum class Buffering {
+    // Reads ahead, and holds writes until the buffer fills or the file is
+    // closed.
+    Full,
+    // Every read and write goes to the system as asked, and no further: a
+    // read never touches a byte past the ones it asks for, so bytes beyond
+    // them that fail to read (a scratch on a disc) fail no read of others.
+    None,
+    // Reads as Full; each Write and WriteLine is handed to the system before
+    // it returns (out of the process: a killed process leaves it in the
+    // file). Sync puts it on the disk.
+    WriteThrough,
+};
+
 // A stream on a disk file through the C library's buffered files, always in
 // binary mode. AtEnd follows the C end-of-file indicator: it turns true only
 // after a read has tried to go past the last byte, or after a read error.
@@ -13,7 +28,7 @@
 // where the C library does (Windows' does, glibc's only for write errors).
 class FileStream : public Stream {
 public:
-    explicit FileStream(const Str& path);
+    explicit FileStream(const Str& path, Buffering buffering = Buffering::Full);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;
@@ -28,12 +43,20 @@ public:
     bool Close() override;
     int Read(void* buf, int n) override;
     int Write(const void* buf, int n) override;
+    // The text and CR LF in one write, so that write-through never leaves a
+    // line without its end in the file.
+    int WriteLine(const Str& line) override;
     bool SetLength(int n) override;
     int Length() override;
     int Tell() override;
     bool SeekRelative(int delta) override;
     bool Seek(int pos) override;
     bool SeekFromEnd(int n) override;
+
+    // What was written is on the disk, not only in the system's cache
+    // (FlushFileBuffers, fsync): a power cut leaves it. False when the
+    // stream is closed or the system fails.
+    bool Sync();
 
     const Str& Path() const { return path; }
 
@@ -42,11 +65,18 @@ private:
 
     FILE* file = nullptr;
     Str path;
+    Buffering buffering;
 };
 
 // False for an empty path; otherwise whether path opens for binary reading.
 bool FileExists(const Str& path);
 bool RenameFile(const Str& oldPath, const Str& newPath);
+// Puts from's bytes on the disk, then gives them the name to in one step,
+// replacing a file of that name: at every moment to is the old file or the
+// whole new one, never a part (MoveFileEx with MOVEFILE_REPLACE_EXISTING
+// and MOVEFILE_WRITE_THROUGH; rename elsewhere). False when from cannot be
+// opened or the move fails; from is then left as it was.
+bool ReplaceFileWith(const Str& from, const Str& to);
 bool RemoveFile(const Str& path);
 
 // Whether the two paths reach one and the same file, whatever their text: a

@@ -265,3 +265,74 @@ TEST(FileHelpers, IsSameFileJudgesTheObjectNotTheText)
 #endif
     }
 }
+
+TEST(FileStream, UnbufferedReadsTakeNoByteBeyondTheOnesAskedFor)
+{
+    // What a read has not asked for it has not read: bytes changed behind
+    // the stream after a read are read as they are now. With the C
+    // library's read-ahead, the old ones would come from its buffer.
+    TempDir dir;
+    std::string path = dir.File("disc.bin");
+    WriteWholeFile(path, "0123456789");
+    for (Buffering buffering : {Buffering::None, Buffering::Full}) {
+        FileStream s(Str(path.c_str()), buffering);
+        ASSERT_TRUE(s.OpenRead());
+        char buf[8] = {};
+        ASSERT_EQ(4, s.Read(buf, 4));
+        WriteWholeFile(path, "0123ABCDEF");
+        ASSERT_EQ(6, s.Read(buf, 6));
+        if (buffering == Buffering::None)
+            EXPECT_EQ("ABCDEF", std::string(buf, 6));
+        else
+            EXPECT_EQ("456789", std::string(buf, 6)) << "the buffered stream is expected to read ahead";
+        EXPECT_TRUE(s.Close());
+        WriteWholeFile(path, "0123456789");
+    }
+}
+
+TEST(FileStream, WriteThroughHandsEachLineToTheSystemAtOnce)
+{
+    // Another reader of the file sees every line as soon as it is written,
+    // before the stream is closed: a killed process leaves it.
+    TempDir dir;
+    std::string path = dir.File("Uninstall.log");
+    FileStream log(Str(path.c_str()), Buffering::WriteThrough);
+    ASSERT_TRUE(log.OpenWrite());
+    EXPECT_EQ(8, log.WriteLine(Str("FILE=a.b")));
+    EXPECT_EQ("FILE=a.b\r\n", ReadWholeFile(path));
+    EXPECT_EQ(0, log.WriteLine(Str("")));
+    EXPECT_EQ(3, log.Write("KEY", 3));
+    EXPECT_EQ("FILE=a.b\r\n\r\nKEY", ReadWholeFile(path));
+    EXPECT_TRUE(log.Sync());
+    EXPECT_TRUE(log.Close());
+    EXPECT_FALSE(log.Sync());
+
+    // The C library's buffer holds a buffered stream's lines until it fills.
+    FileStream held(Str(path.c_str()));
+    ASSERT_TRUE(held.OpenWrite());
+    held.WriteLine(Str("FILE=a.b"));
+    EXPECT_EQ("", ReadWholeFile(path));
+    EXPECT_TRUE(held.Sync());
+    EXPECT_EQ("FILE=a.b\r\n", ReadWholeFile(path));
+    EXPECT_TRUE(held.Close());
+}
+
+TEST(FileHelpers, ReplaceFileWithPutsTheWholeFileInPlace)
+{
+    TempDir dir;
+    Str partial(dir.File("Uninstall.tmp").c_str());
+    Str program(dir.File("Uninstall.exe").c_str());
+    // Nothing to move: the old file stays.
+    WriteWholeFile(program.CStr(), "old");
+    EXPECT_FALSE(ReplaceFileWith(partial, program));
+    EXPECT_EQ("old", ReadWholeFile(program.CStr()));
+    // Over an old file, and where there was none.
+    WriteWholeFile(partial.CStr(), "new program");
+    EXPECT_TRUE(ReplaceFileWith(partial, program));
+    EXPECT_FALSE(FileExists(partial));
+    EXPECT_EQ("new program", ReadWholeFile(program.CStr()));
+    EXPECT_TRUE(RemoveFile(program));
+    WriteWholeFile(partial.CStr(), "again");
+    EXPECT_TRUE(ReplaceFileWith(partial, program));
+    EXPECT_EQ("again", ReadWholeFile(program.CStr()));
+}

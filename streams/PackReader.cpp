@@ -110,22 +110,34 @@ PackReader::Scan PackReader::FindMember(Stream& s, const PackHeader& header, boo
     if (header.dirOffset > static_cast<uint32_t>(INT_MAX) || !s.Seek(static_cast<int>(header.dirOffset)))
         return Scan::Absent;
     int length = s.Length();
-    unsigned char raw[PackEntrySize];
-    for (int i = 0; i < header.count; ++i) {
-        if (s.Read(raw, PackEntrySize) != PackEntrySize)
+    // The directory in runs of entries, never more than it holds: an
+    // archive read without the C library's read-ahead (PackedMember.h) then
+    // takes a few reads a directory, not one an entry, and none of them
+    // reaches past the directory.
+    unsigned char raw[DirectoryRun * PackEntrySize];
+    int i = 0;
+    while (i < header.count) {
+        int run = header.count - i < DirectoryRun ? header.count - i : DirectoryRun;
+        int got = s.Read(raw, run * PackEntrySize);
+        int entries = got > 0 ? got / PackEntrySize : 0;
+        for (int k = 0; k < entries; ++k, ++i) {
+            PackEntry e = DecodePackEntry(raw + k * PackEntrySize);
+            if (keepDirectory)
+                directory.Append(e);
+            // Data that would lie outside the archive: the entry counts as
+            // absent.
+            if (!NameMatches(e) || !LiesInside(e, length))
+                continue;
+            found = e;
+            if (!keepDirectory || i + 1 >= header.count)
+                return Scan::Found;
+            // A rewrite needs to know whether another entry follows.
+            if (k + 1 < entries || s.Read(raw, PackEntrySize) == PackEntrySize)
+                return Scan::FoundNotLast;
+            return Scan::Found;
+        }
+        if (entries < run)
             return Scan::Absent;  // a short directory ends the search
-        PackEntry e = DecodePackEntry(raw);
-        if (keepDirectory)
-            directory.Append(e);
-        if (!NameMatches(e))
-            continue;
-        // Data that would lie outside the archive: the entry counts as absent.
-        if (!LiesInside(e, length))
-            continue;
-        found = e;
-        if (keepDirectory && i + 1 < header.count && s.Read(raw, PackEntrySize) == PackEntrySize)
-            return Scan::FoundNotLast;
-        return Scan::Found;
     }
     return Scan::Absent;
 }

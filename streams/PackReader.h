@@ -60,6 +60,8 @@ public:
 
 private:
     enum class Scan { Absent, Found, FoundNotLast, Failed };
+    // Directory entries read at a time while a member is looked for.
+    static constexpr int DirectoryRun = 64;
 
     static bool ReadHeader(Stream& s, PackHeader& header);
     static bool LiesInside(const PackEntry& e, int archiveLength);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "streams/FileStream.h"
+#include "streams/MemoryStream.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,6 +30,27 @@ std::string Entry(const std::string& name, uint32_t offset, uint32_t size)
     e.resize(16, '\0');
     return e + U32(offset) + U32(size) + U32(0);
 }
+
+// An archive in memory whose bytes in [badFrom, badTo) cannot be read, as a
+// scratch on a disc: a read that touches them fails whole.
+class ScratchedMemory : public MemoryStream {
+public:
+    ScratchedMemory(const std::string& bytes, int badFrom, int badTo)
+        : MemoryStream(bytes.data(), static_cast<int>(bytes.size())), badFrom(badFrom), badTo(badTo)
+    {
+    }
+    Stream* Clone() const override { return new ScratchedMemory(*this); }
+    int Read(void* buf, int n) override
+    {
+        if (IsOpen() && n > 0 && pos < badTo && pos + n > badFrom)
+            return -1;
+        return MemoryStream::Read(buf, n);
+    }
+
+private:
+    int badFrom;
+    int badTo;
+};
 
 class PackReaderTest : public ::testing::Test {
 protected:
@@ -238,4 +260,40 @@ TEST_F(PackReaderTest, WrongStateFailsCleanly)
     ASSERT_TRUE(AddMember("zz", "de"));
     ASSERT_TRUE(missing.OpenRead());
     EXPECT_EQ(2, missing.Read(buf, 3));
+}
+
+TEST_F(PackReaderTest, ReadsStayInsideTheHeaderTheDirectoryAndTheMember)
+{
+    // Three members, and more entries than one run of the directory: each
+    // member opens and reads whole with the bytes of the members before or
+    // after it scratched.
+    const std::vector<std::string> names = {"first", "Editor.exe", "QUORVEX.HTM"};
+    for (const std::string& n : names)
+        ASSERT_TRUE(AddMember(n, std::string(300, n[0])));
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(AddMember("pad" + std::to_string(i), "p"));
+    std::string pak = ReadWholeFile(ArchivePath());
+    DynArray<PackEntry> entries;
+    FileStream file(Str(ArchivePath().c_str()));
+    ASSERT_TRUE(PackReader::ListMembers(file, entries));
+    ASSERT_EQ(153, entries.Count());
+    for (int m = 0; m < 3; ++m) {
+        std::string expected(300, names[m][0]);
+        int from = static_cast<int>(entries[m].offset);
+        int to = from + static_cast<int>(entries[m].size);
+        const std::pair<int, int> scratches[] = {
+            {static_cast<int>(PackHeaderSize), from},  // everything before the member
+            {to, static_cast<int>(entries[152].offset)},  // the members after it
+        };
+        for (const auto& bad : scratches) {
+            if (bad.first >= bad.second)
+                continue;
+            PackReader reader(std::make_unique<ScratchedMemory>(pak, bad.first, bad.second), Str(names[m].c_str()));
+            ASSERT_TRUE(reader.OpenRead()) << names[m] << " scratched at " << bad.first;
+            std::string out(400, '\0');
+            EXPECT_EQ(300, reader.Read(out.data(), 400)) << names[m] << " scratched at " << bad.first;
+            EXPECT_EQ(expected, out.substr(0, 300));
+            EXPECT_TRUE(reader.Close());
+        }
+    }
 }

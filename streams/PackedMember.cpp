@@ -25,7 +25,7 @@ std::unique_ptr<Stream> PackedMemberStream(std::unique_ptr<Stream> archive, cons
 
 std::unique_ptr<Stream> PackedMemberStream(const Str& archivePath, const Str& name)
 {
-    return PackedMemberStream(std::make_unique<FileStream>(archivePath), name);
+    return PackedMemberStream(std::make_unique<FileStream>(archivePath, Buffering::None), name);
 }
 
 int PackedMemberLength(std::unique_ptr<Stream> archive, const Str& name)
@@ -41,5 +41,5 @@ int PackedMemberLength(std::unique_ptr<Stream> archive, const Str& name)
 
 int PackedMemberLength(const Str& archivePath, const Str& name)
 {
-    return PackedMemberLength(std::make_unique<FileStream>(archivePath), name);
+    return PackedMemberLength(std::make_unique<FileStream>(archivePath, Buffering::None), name);
 }

@@ -19,7 +19,10 @@ constexpr int PackedMemberBufferSize = 65536;
 // that fails to read.
 std::unique_ptr<Stream> PackedMemberStream(std::unique_ptr<Stream> archive, const Str& name,
                                            int bufferSize = PackedMemberBufferSize);
-// The same on the archive file at archivePath.
+// The same on the archive file at archivePath, read without the C library's
+// read-ahead (Buffering::None): every read of the archive stays inside the
+// header, the directory or the member, so damaged bytes of one member fail
+// the reads of that member only, and the copy names the right file.
 std::unique_ptr<Stream> PackedMemberStream(const Str& archivePath, const Str& name);
 
 // The member's decoded length, read from the length field at the start of
