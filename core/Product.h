@@ -23,6 +23,9 @@
 #define PRODUCT_SETUP_EXE "Setup.exe"
 #define PRODUCT_UNINSTALL_EXE "Uninstall.exe"
 #define PRODUCT_UNINSTALL_LOG "Uninstall.log"
+// The uninstaller while it is copied, renamed PRODUCT_UNINSTALL_EXE once
+// whole.
+#define PRODUCT_UNINSTALL_PARTIAL "Uninstall.tmp"
 #define PRODUCT_PACK_NAME "Setup.pak"
 // Where the plain files lie, relative to Setup's directory; the copy's
 // messages name them through it.

@@ -31,6 +31,11 @@ bool RealDisk::SameFile(const Str& a, const Str& b)
     return IsSameFile(a, b);
 }
 
+bool RealDisk::Replace(const Str& from, const Str& to)
+{
+    return ReplaceFileWith(from, to);
+}
+
 CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress)
     : disk(disk), prompts(prompts), progress(progress), block(new unsigned char[CopyBlockSize])
 {
@@ -38,26 +43,45 @@ CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& pr
 
 bool CopyStage::CopyFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log)
 {
+    return CopyUninstaller(setupDir, options.installDir) && CopyProductFiles(plan, options, setupDir, log);
+}
+
+bool CopyStage::CopyUninstaller(const Str& setupDir, const Str& installDir)
+{
+    Str partial = JoinPath(installDir, Str(PRODUCT_UNINSTALL_PARTIAL));
+    Str uninstaller = JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE));
+    // A program cut off while it is copied must not stand under the name
+    // the uninstall entry runs: it would start as nothing.
+    if (!CopyFileAs(setupDir, Str(PRODUCT_SETUP_EXE), installDir, Str(PRODUCT_UNINSTALL_EXE), partial, 0))
+        return false;
+    while (!disk.Replace(partial, uninstaller)) {
+        if (!AskRetry(InstallProblem::CannotCreate, uninstaller)) {
+            disk.Remove(partial);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CopyStage::CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
+                                 Stream& log)
+{
     const Str& installDir = options.installDir;
     Str dataDir = JoinPath(setupDir, Str(PRODUCT_DATA_DIR));
-    Str uninstaller = JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE));
     SetArchivePath(JoinPath(setupDir, Str(PRODUCT_PACK_NAME)));
-    if (!CopyFile(setupDir, Str(PRODUCT_SETUP_EXE), installDir, Str(PRODUCT_UNINSTALL_EXE), 0))
-        return false;
     for (int i = 0; i < plan.files.Count(); ++i) {
         const FileEntry& file = plan.files[i];
         if (SkipsFile(options, file.path))
             continue;
+        log.WriteLine(Str("FILE=") + file.path);
         if (CopyFile(dataDir, file.path, installDir, file.path, file.packed,
-                     file.hasChecksum ? &file.checksum : nullptr)) {
-            log.WriteLine(Str("FILE=") + file.path);
+                     file.hasChecksum ? &file.checksum : nullptr))
             continue;
-        }
         // Undo the stage: the uninstaller and every earlier entry, copied or
         // skipped (a file of that name may be left from an earlier install),
         // but never a file that is a source itself: a skipped entry's
         // destination may be the CD's own file.
-        RemoveCopy(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+        RemoveCopy(JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE)), JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
         for (int j = 0; j < i; ++j)
             RemoveCopy(JoinPath(installDir, plan.files[j].path), JoinPath(dataDir, plan.files[j].path));
         return false;
@@ -102,11 +126,16 @@ bool CopyStage::StopsForCancel()
 bool CopyStage::CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode,
                          const uint32_t* checksum)
 {
+    return CopyFileAs(srcDir, srcName, dstDir, dstName, JoinPath(dstDir, dstName), mode, checksum);
+}
+
+bool CopyStage::CopyFileAs(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName,
+                           const Str& dstPath, int mode, const uint32_t* checksum)
+{
     // Shown when the window is next brought up to date: a run of small
     // files would otherwise cost a redraw each.
     progress.SetFile(dstDir, dstName);
     Str srcPath = JoinPath(srcDir, srcName);
-    Str dstPath = JoinPath(dstDir, dstName);
     if (mode != 0 && mode != 1) {
         progress.ShowNow();
         return false;

@@ -75,6 +75,9 @@ public:
     // Whether the two paths reach the same file, judged by the object and
     // not by the text (IsSameFile); false when either reaches nothing.
     virtual bool SameFile(const Str& a, const Str& b) = 0;
+    // Puts the whole file from in place as to, replacing it, in one step
+    // (ReplaceFileWith); false when it stays where it is.
+    virtual bool Replace(const Str& from, const Str& to) = 0;
 };
 
 // The files of the disk: file streams, and members read through the
@@ -86,6 +89,7 @@ public:
     int PackedLength(const Str& archivePath, const Str& name) override;
     bool Remove(const Str& path) override;
     bool SameFile(const Str& a, const Str& b) override;
+    bool Replace(const Str& from, const Str& to) override;
 };
 
 // Copies the product's files in 64 KiB blocks, with the progress window and
@@ -111,6 +115,17 @@ public:
     // returns false. Plain files come from setupDir's data directory, packed
     // ones from its package archive.
     bool CopyFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
+    // The stage's two halves, for a caller that acts between them.
+    // CopyUninstaller copies setupDir's Setup program under a name of its
+    // own (PRODUCT_UNINSTALL_PARTIAL) and renames it "Uninstall.exe" once
+    // whole: that name never holds a part of the program. False after
+    // Cancel or a failure, with nothing left but an older uninstaller.
+    bool CopyUninstaller(const Str& setupDir, const Str& installDir);
+    // The plan's files, each one's FILE line written to log before the file
+    // is made (write-ahead: a run cut off in the copy leaves a log naming
+    // every file it may have left), then the MIDI mappings line. Its undo
+    // removes the uninstaller too.
+    bool CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
 
     // Copies one file: mode 0 a plain file srcDir\srcName, mode 1 the member
     // srcName of the archive. Any other mode fails at once. With checksum,
@@ -118,6 +133,9 @@ public:
     // read error. False after Cancel, with no partial file left.
     bool CopyFile(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, int mode,
                   const uint32_t* checksum = nullptr);
+    // The same into the file dstPath, the window naming dstName in dstDir.
+    bool CopyFileAs(const Str& srcDir, const Str& srcName, const Str& dstDir, const Str& dstName, const Str& dstPath,
+                    int mode, const uint32_t* checksum = nullptr);
     // How a copy of one stream ended: Again when the user chose Retry on a
     // source that could not be opened or read, or on a destination that
     // failed as it was closed; the caller copies from a source opened afresh.

@@ -34,13 +34,19 @@ InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, c
 
 bool InstallRun::RunInstall()
 {
+    // Write-ahead: each item's line reaches the file before the item is
+    // made, and each step ends with the log on the disk, so that a run cut
+    // off at any moment leaves a log naming everything it made. The
+    // uninstall entry comes before anything outside the install directory,
+    // and names an uninstaller that is whole: from then on its command
+    // removes whatever the run made.
     Str logPath = JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG));
     // An install over an earlier one replaces its log: the folders that one
     // made are still the installation's, though this run finds them there.
     InstallPlan earlier;
     FileStream earlierLog(logPath);
     earlier.Parse(earlierLog);
-    FileStream log(logPath);
+    FileStream log(logPath, Buffering::WriteThrough);
     // The log is a file the install creates like any other: its failure is
     // the "Cannot create" box, never an abort without a reason.
     while (!log.OpenWrite()) {
@@ -52,16 +58,20 @@ bool InstallRun::RunInstall()
         log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
     for (int i = 0; i < earlier.createdDirectories.Count(); ++i)
         log.WriteLine(CreatedDirectoryLine(earlier.createdDirectories[i]));
+    log.Sync();
     if (!CreateDirectories(log) || !CopyFiles(log)) {
         log.Close();
         RemoveFile(logPath);
         RemoveCreatedDirectories(createdDirectories);
         return false;
     }
+    log.Sync();
     WriteRegistryAndTypes(log);
+    log.Sync();
     CreateShortcuts(log);
     // From here the install has succeeded whatever the close reports: the
     // files, values and shortcuts are in place.
+    log.Sync();
     log.Close();
     return true;
 }
@@ -91,7 +101,19 @@ bool InstallRun::CopyFiles(Stream& log)
 {
     progress.Open();
     CopyStage stage(disk, prompts, progress);
-    bool copied = stage.CopyFiles(plan, options, setupDir, log);
+    bool copied = stage.CopyUninstaller(setupDir, options.installDir);
+    if (copied) {
+        Str title(PRODUCT_TITLE);
+        Str previous = UninstallEntryCommand(title);
+        RegisterUninstallEntry(title, title, JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE)));
+        copied = stage.CopyProductFiles(plan, options, setupDir, log);
+        // The stage's undo took the uninstaller away: its entry goes too,
+        // and an earlier installation's comes back.
+        if (!copied && previous.IsEmpty())
+            UnregisterUninstallEntry(title);
+        else if (!copied)
+            RegisterUninstallEntry(title, title, previous);
+    }
     progress.Close();
     return copied;
 }
@@ -104,13 +126,12 @@ void InstallRun::WriteRegistryAndTypes(Stream& log)
     Str database = options.selected[ExampleDatabase] != 0
                        ? JoinPath(JoinPath(installDir, Str(product::DatabaseFolder)), Str(product::DatabaseFile))
                        : Str();
+    for (int i = 0; i < plan.keys.Count(); ++i)
+        log.WriteLine(Str("KEY=") + plan.keys[i]);
     RegistryWriteString(key + PRODUCT_VALUE_PATH, installDir, HKEY_LOCAL_MACHINE);
     RegistryWriteString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
     RegistryWriteString(key + PRODUCT_VALUE_BPATH, JoinPath(installDir, samples) + Str("\\"), HKEY_LOCAL_MACHINE);
     RegistryWriteString(key + PRODUCT_VALUE_DBP0, database, HKEY_LOCAL_MACHINE);
-
-    for (int i = 0; i < plan.keys.Count(); ++i)
-        log.WriteLine(Str("KEY=") + plan.keys[i]);
 
     for (int i = 0; i < plan.extensions.Count(); ++i) {
         ExtEntry type = plan.extensions[i];
@@ -118,13 +139,10 @@ void InstallRun::WriteRegistryAndTypes(Stream& log)
             type.opener = JoinPath(installDir, type.opener);
         if (!type.iconFile.IsEmpty())
             type.iconFile = JoinPath(installDir, type.iconFile);
+        log.WriteLine(Str("EXT=") + type.extension);
         RegisterFileType(type.extension, type.description, type.opener, type.iconFile, type.iconIndex, Str("open"),
                          Str("&Open"), true);
-        log.WriteLine(Str("EXT=") + type.extension);
     }
-
-    Str title(PRODUCT_TITLE);
-    RegisterUninstallEntry(title, title, JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE)));
 }
 
 void InstallRun::CreateShortcuts(Stream& log)
@@ -141,10 +159,10 @@ void InstallRun::CreateShortcuts(Stream& log)
         Str folder = link.desktop ? desktopDir : menuDir;
         Str target = JoinPath(installDir, link.target);
         Str icon = JoinPath(installDir, link.icon.IsEmpty() ? link.target : link.icon);
-        CreateShortcut(JoinPath(folder, link.name), link.pif, target, nullptr, &arguments, &icon, link.iconIndex,
-                       nullptr, 0, 0);
         Str line;
         line.Format("LINK=%s,%d,%d", link.name.CStr(), link.pif ? 1 : 0, link.desktop ? 1 : 0);
         log.WriteLine(line);
+        CreateShortcut(JoinPath(folder, link.name), link.pif, target, nullptr, &arguments, &icon, link.iconIndex,
+                       nullptr, 0, 0);
     }
 }

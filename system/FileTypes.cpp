@@ -106,6 +106,14 @@ void RegisterUninstallEntry(const Str& productName, const Str& displayName, cons
                         HKEY_LOCAL_MACHINE);
 }
 
+Str UninstallEntryCommand(const Str& productName)
+{
+    Str command;
+    if (IsSingleKeyName(productName))
+        RegistryReadString(UninstallEntryPath(productName, UninstallStringValueName), command, HKEY_LOCAL_MACHINE);
+    return command;
+}
+
 void UnregisterUninstallEntry(const Str& productName)
 {
     // An empty name would make the walk reach the Uninstall key itself.

@@ -39,6 +39,9 @@ void UnregisterFileType(const Str& extension, const Str& program, const Str& ico
 // ignored, as extensions are.
 void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand);
 
+// The entry's UninstallString; empty when there is none.
+Str UninstallEntryCommand(const Str& productName);
+
 // Deletes the entry's two values; the key goes once both are gone. The
 // Uninstall key above it stays, whatever it still holds.
 void UnregisterUninstallEntry(const Str& productName);
