@@ -6,13 +6,16 @@
 #include "setup/UninstallPage.h"
 #include "setup/resources/Resource.h"
 #include "streams/ResourceStream.h"
+#include "system/Paths.h"
 #include "uninstall/UninstallRun.h"
 #include "win/FrameWindow.h"
 #include "win/Text.h"
 
 void SetupApp::RunUninstall()
 {
-    switch (FindInstallation(plan, options)) {
+    Str ownDir;
+    ModuleDirectory(ownDir);
+    switch (FindInstallation(plan, options, ownDir)) {
     case Installation::NotInstalled:
         ShowMessageBox(LoadText(IDS_NO_INSTALLATION), LoadText(IDS_NO_INSTALLATION_CAPTION), OkExclamation);
         return;

@@ -82,6 +82,17 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
                           windowsForConsole + batchName);
     if (!batch.Close())
         return false;
+    // The batch dies with the uninstaller when the power goes, or the user
+    // ends the session, while it waits: the system then removes the program,
+    // the batch and the folder (when empty) at its next start. It asks for
+    // rights this program has (it runs elevated); the batch cleans what it
+    // can now.
+    Str directory;
+    PathDirectory(path, directory);
+    MoveFileExA(path.CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExA((Str(windows) + batchName).CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    if (removeDirectory)
+        MoveFileExA(directory.CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     HINSTANCE started = ShellExecuteA(nullptr, "open", batchPath.CStr(), nullptr, "\\", SW_HIDE);
     return reinterpret_cast<INT_PTR>(started) > 32;
 }

@@ -8,7 +8,10 @@ class InstallTree;
 // small batch, "_DELETOR.BAT" in the Windows directory, and starts it
 // hidden: it retries deleting the program until the program has ended,
 // then removes the program's directory when asked (rd only removes an
-// empty one) and deletes itself.
+// empty one) and deletes itself. Before it starts the batch it also asks
+// the system to delete the program, the batch and the directory (when
+// asked, and empty by then) at its next start (MoveFileEx with
+// MOVEFILE_DELAY_UNTIL_REBOOT), for a batch that dies with the program.
 //
 // True when there was nothing to remove or the batch was started; false
 // when this process already made an attempt (one per process, failed or
@@ -17,8 +20,7 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory);
 
 // Deletes the log and the uninstaller (logName, uninstallerName, directly in
 // the install directory), the two files that let an uninstall cut short be
-// run again and finished: so they go last, after the shortcuts and the
-// registry and before the directories. The running uninstaller is handed to
+// run again and finished: so they go last, after everything else. The running uninstaller is handed to
 // ScheduleSelfRemoval, which also removes the install directory once the
 // program has ended; never when it is a link, whose target the batch's del
 // would delete.

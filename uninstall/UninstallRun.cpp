@@ -11,13 +11,20 @@
 #include "uninstall/InstallTree.h"
 #include "uninstall/SelfRemoval.h"
 
-Installation FindInstallation(InstallPlan& plan, InstallOptions& options)
+Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const Str& ownDir)
 {
     Str key(PRODUCT_KEY);
     RegistryReadString(key + PRODUCT_VALUE_PATH, options.installDir, HKEY_LOCAL_MACHINE);
+    RegistryReadString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
+    // The values go last but for the log and the uninstaller (and an
+    // install cut off in its copy has not written them yet): without them
+    // the installation is the one whose log stands beside this program. A
+    // drive's root is never an install directory.
+    if (options.installDir.IsEmpty() && ownDir.Length() > 3 &&
+        FileExists(JoinPath(ownDir, Str(PRODUCT_UNINSTALL_LOG))))
+        options.installDir = ownDir;
     if (options.installDir.IsEmpty())
         return Installation::NotInstalled;
-    RegistryReadString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
     FileStream log(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG)));
     if (!plan.Parse(log))
         return Installation::LogMissing;
@@ -53,6 +60,8 @@ void UninstallRun::RemoveInstalledFiles()
     InstallTree tree(options.installDir);
     for (int i = 0; i < plan.files.Count(); ++i)
         tree.RemoveFile(plan.files[i].path);
+    // What an install cut off while it copied the uninstaller left of it.
+    tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
     prompts.OfferLeftoverFiles(options.installDir, plan.createdDirectories);
 }
 
@@ -74,18 +83,23 @@ void UninstallRun::RemoveShortcuts()
 
 void UninstallRun::RemoveRegistryEntries()
 {
-    Str key(PRODUCT_KEY);
-    for (int i = 0; i < plan.keys.Count(); ++i)
-        RegistryDeleteValue(key + plan.keys[i], HKEY_LOCAL_MACHINE);
     RemoveFileTypes(plan.extensions, manifest.extensions, options.installDir);
-    UnregisterUninstallEntry(Str(PRODUCT_TITLE));
 }
 
 void UninstallRun::RemoveInstalledDirectories()
 {
     InstallTree tree(options.installDir);
-    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE));
     for (int i = 0; i < plan.directories.Count(); ++i)
         tree.RemoveEmptyDirectories(plan.directories[i]);
+    RemoveInstallationRecord();
+    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE));
     tree.RemoveTop();
+}
+
+void UninstallRun::RemoveInstallationRecord()
+{
+    Str key(PRODUCT_KEY);
+    for (int i = 0; i < plan.keys.Count(); ++i)
+        RegistryDeleteValue(key + plan.keys[i], HKEY_LOCAL_MACHINE);
+    UnregisterUninstallEntry(Str(PRODUCT_TITLE));
 }

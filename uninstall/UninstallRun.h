@@ -30,16 +30,21 @@ enum class Installation { Found, NotInstalled, LogMissing };
 
 // Finds what to remove: the install directory and the menu folder from the
 // product's PATH and MENU values into options, the installation log below
-// that directory into plan. NotInstalled without a PATH value, LogMissing
-// when the log cannot be opened.
-Installation FindInstallation(InstallPlan& plan, InstallOptions& options);
+// that directory into plan. Without a PATH value the install directory is
+// ownDir, the uninstaller's own folder, when the log stands there (an
+// uninstall cut off after the values went, an install cut off before it
+// wrote them). NotInstalled when neither gives one, LogMissing when the log
+// cannot be opened.
+Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const Str& ownDir);
 
 // The uninstall run, in four steps, ticking the progress page after each.
 // The log is outside input: entries that would reach outside the install
 // directory or the shortcut folders, by their text or through a link, are
-// passed over, never deleted. The log and the uninstaller go last, in the
-// fourth step before the directories, so that a run cut short can be
-// started again and finish.
+// passed over, never deleted. What finds the installation goes after
+// everything else: the product's values and the uninstall entry at the end
+// of the fourth step, then the log, then the uninstaller; so a run cut
+// short at any moment is finished by the entry's command or by running the
+// uninstaller again.
 class UninstallRun {
 public:
     // plan: what the log lists; manifest: the manifest of this Setup, the
@@ -52,8 +57,13 @@ public:
     bool UninstallWithProgress();
     void RemoveInstalledFiles();
     void RemoveShortcuts();
+    // The file types.
     void RemoveRegistryEntries();
+    // The directories, then the installation's record: the product's values
+    // and the uninstall entry, the log, the uninstaller.
     void RemoveInstalledDirectories();
+    // The product's values (the KEY lines) and the uninstall entry.
+    void RemoveInstallationRecord();
 
 private:
     const InstallPlan& plan;
