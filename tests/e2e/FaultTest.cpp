@@ -163,49 +163,12 @@ protected:
         ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
     }
 
-    // Runs the installed uninstaller to its end: Yes, the leftover-files
-    // dialog (answered with leftoverButton when it shows up) and Quit. The
-    // leftover list comes back; the process must end with exit code 0.
+    // Runs the installed uninstaller to its end (UninstallToTheEnd of the
+    // shared steps).
     void UninstallToTheEnd(std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs)
     {
         SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
-        ASSERT_TRUE(run.Started());
-        robot::MessageBoxView box;
-        ASSERT_TRUE(run.Box(box));
-        ASSERT_EQ(ConfirmUninstall, box.text);
-        robot::Answer(box, IDYES);
-        robot::WaitGone(box.window);
-
-        HWND dialog = nullptr;
-        HWND page = nullptr;
-        auto quitReady = [&] {
-            page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
-            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
-        };
-        ASSERT_TRUE(robot::WaitFor(
-            [&] {
-                dialog = robot::FindTopWindow("Unknown files", run.Pid());
-                return dialog != nullptr || quitReady();
-            },
-            deadlineMs));
-        if (dialog != nullptr) {
-            HWND list = GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST);
-            int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-            // The list box copies its text across processes in UTF-16 only.
-            for (int i = 0; i < count; ++i) {
-                WCHAR item[MAX_PATH] = L"";
-                if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < MAX_PATH)
-                    SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
-                leftovers.push_back(item);
-            }
-            robot::Click(GetDlgItem(dialog, leftoverButton));
-            ASSERT_TRUE(robot::WaitGone(dialog));
-            ASSERT_TRUE(robot::WaitFor(quitReady, deadlineMs));
-        }
-        robot::Click(robot::Control(page, QuitButtonId));
-        DWORD code = 99;
-        ASSERT_TRUE(run.WaitExit(code, deadlineMs));
-        EXPECT_EQ(0u, code);
+        scenario::UninstallToTheEnd(run, leftovers, leftoverButton, deadlineMs);
     }
 
     bool WaitBatchGone() { return robot::WaitFor([] { return !Exists(BatchPath()); }, 30000); }
@@ -372,6 +335,10 @@ struct DiscCase {
     Choice choice;
     // The copy stage's box, before the file's data-directory path.
     const char* box;
+    // The damage covers the first 4 KiB of the member's stored data instead,
+    // just past the end of the member before it in the archive, which is
+    // copied before it: that one's reads must stop at its own end.
+    bool atStart = false;
 };
 
 constexpr Choice MpegOnly = {false, false, false, true};
@@ -388,6 +355,9 @@ const DiscCase discCases[] = {
     // A member whose stored data fit in the first 64 KiB is read whole when
     // it is opened, for the decoded length at its start.
     {"SmallPackedMember", product::EngineFile, true, NothingOptional, "Cannot open "},
+    // The sample's archive holds the engine, the editor and the web page, in
+    // that order; the web page is copied last.
+    {"StartOfTheMemberAfterTheEditor", "QUORVEX.HTM", true, NothingOptional, "Cannot open ", true},
 };
 
 void PrintTo(const DiscCase& c, std::ostream* os)
@@ -415,6 +385,11 @@ protected:
         uint32_t offset = 0;
         uint32_t size = 0;
         MemberOnDisc(c.file, offset, size);
+        if (c.atStart) {
+            ASSERT_GT(size, 4096u) << c.file;
+            ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset, 4096));
+            return;
+        }
         ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset + size / 2, size - size / 2));
     }
 

@@ -162,6 +162,47 @@ std::string AddLargePackedMember(const std::string& cdDir, size_t size)
     return big;
 }
 
+void UninstallToTheEnd(SetupRun& run, std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs)
+{
+    ASSERT_TRUE(run.Started());
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    ASSERT_EQ(ConfirmUninstall, box.text);
+    robot::Answer(box, IDYES);
+    robot::WaitGone(box.window);
+
+    HWND dialog = nullptr;
+    HWND page = nullptr;
+    auto quitReady = [&] {
+        page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+        return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
+    };
+    ASSERT_TRUE(robot::WaitFor(
+        [&] {
+            dialog = robot::FindTopWindow("Unknown files", run.Pid());
+            return dialog != nullptr || quitReady();
+        },
+        deadlineMs));
+    if (dialog != nullptr) {
+        HWND list = GetDlgItem(dialog, IDC_UNKNOWN_FILES_LIST);
+        int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+        // The list box copies its text across processes in UTF-16 only.
+        for (int i = 0; i < count; ++i) {
+            WCHAR item[MAX_PATH] = L"";
+            if (SendMessageW(list, LB_GETTEXTLEN, i, 0) < MAX_PATH)
+                SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item));
+            leftovers.push_back(item);
+        }
+        robot::Click(GetDlgItem(dialog, leftoverButton));
+        ASSERT_TRUE(robot::WaitGone(dialog));
+        ASSERT_TRUE(robot::WaitFor(quitReady, deadlineMs));
+    }
+    robot::Click(robot::Control(page, QuitButtonId));
+    DWORD code = 99;
+    ASSERT_TRUE(run.WaitExit(code, deadlineMs));
+    EXPECT_EQ(0u, code);
+}
+
 MachineState Snapshot(const std::string& cdDir)
 {
     MachineState s;

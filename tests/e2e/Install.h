@@ -60,6 +60,11 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest);
 // not be changed (the test has failed then).
 std::string AddLargePackedMember(const std::string& cdDir, size_t size);
 
+// Runs an uninstaller just started to its end: Yes, the leftover-files
+// dialog (answered with leftoverButton when it shows up, its list into
+// leftovers) and Quit; the process must end with exit code 0.
+void UninstallToTheEnd(SetupRun& run, std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs);
+
 // What an install can change on the machine: the product's, the uninstall
 // list's, the file types' and the shell folders' registry trees (as
 // "key|value" to data), and the files of the scratch folders (those below

@@ -105,6 +105,17 @@ bool Process::Running() const
     return info.hProcess != nullptr && WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+void Process::Release()
+{
+    if (info.hProcess == nullptr)
+        return;
+    LetGo();
+    if (info.hThread != nullptr)
+        CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    info = {};
+}
+
 bool Process::Kill()
 {
     if (info.hProcess == nullptr)
@@ -112,11 +123,7 @@ bool Process::Kill()
     if (Running())
         TerminateProcess(info.hProcess, 1);
     bool ended = WaitForSingleObject(info.hProcess, DefaultTimeoutMs) == WAIT_OBJECT_0;
-    LetGo();
-    if (info.hThread != nullptr)
-        CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    info = {};
+    Release();
     return ended;
 }
 

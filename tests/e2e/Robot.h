@@ -50,6 +50,9 @@ public:
 
     // Whether a Process object of this program holds process pid.
     static bool HeldBySomeProcess(DWORD pid);
+    // Lets the program run on after this object goes (a scenario that ends
+    // with the prefix cut off around it).
+    void Release();
 
 private:
     void Hold();

@@ -1,0 +1,495 @@
+// Setup and the uninstaller cut off at chosen moments, each moment chosen by
+// what the disk or the registry shows, never by time: a held read of the
+// damaged-disc drive places a kill in the copy, and a breakpoint on a
+// system function the program calls (tests/e2e/CallTrap.h) stops it at the
+// call where the state first shows. After each, both ways back a user has
+// end with a clean machine: Setup again into the same folder and then the
+// uninstall, or the uninstaller again (the uninstall entry's command, or
+// the program itself once the entry is gone). Files beside the install
+// directory, in the Programs folder and on the desktop stay as they were.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Product.h"
+#include "tests/e2e/CallTrap.h"
+#include "tests/e2e/FaultCd.h"
+#include "tests/e2e/Install.h"
+
+using namespace scenario;
+
+namespace {
+
+const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+const char productKey[] = "Software\\Brenlo\\Quorvex";
+const char sentinel[] = "Cut-off sentinel.txt";
+const char menu[] = "Brenlo Cut\\Quorvex";
+// The shortcuts an install of nothing optional makes: the sample's LINK
+// lines but the two videos'.
+const char* const menuLinks[] = {"Quorvex Editor.lnk", "Quorvex Engine.lnk", "Uninstall Quorvex.lnk",
+                                 "www.example.com.lnk"};
+const char desktopLink[] = "Quorvex.lnk";
+
+class CutOff;
+
+// A moment: how the run is brought there and ended.
+struct Moment {
+    const char* name;
+    std::function<void(CutOff&)> reach;
+};
+
+enum class WayBack { SetupAgain, UninstallerAgain };
+
+struct Case {
+    const Moment* moment;
+    WayBack way;
+};
+
+class CutOff : public ::testing::TestWithParam<Case> {
+public:
+    void SetUp() override
+    {
+        std::string missing = MissingSample();
+        if (missing.empty())
+            missing = FaultCd::Missing();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        Clean();
+        ASSERT_TRUE(disc.Fill());
+        ASSERT_TRUE(WriteFile(target.File(sentinel), "beside"));
+        ASSERT_TRUE(WriteFile(ProgramsFolder() + "\\" + sentinel, "programs"));
+        ASSERT_TRUE(WriteFile(DesktopFolder() + "\\" + sentinel, "desktop"));
+        before = Snapshot(disc.Source());
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        EXPECT_TRUE(disc.Clear());
+        Clean();
+        DeleteFileA((ProgramsFolder() + "\\" + sentinel).c_str());
+        DeleteFileA((DesktopFolder() + "\\" + sentinel).c_str());
+    }
+
+    std::string Dir() const { return target.File("Quorvex"); }
+    std::string MenuDir() const { return ProgramsFolder() + "\\" + menu; }
+
+    // How many of the install's shortcuts exist.
+    int Shortcuts() const
+    {
+        int n = Exists(DesktopFolder() + "\\" + desktopLink) ? 1 : 0;
+        for (const char* link : menuLinks)
+            n += Exists(MenuDir() + "\\" + link) ? 1 : 0;
+        return n;
+    }
+
+    // Setup from the disc through the wizard to its summary.
+    std::unique_ptr<SetupRun> ToSummary()
+    {
+        auto run = std::make_unique<SetupRun>(disc.Path());
+        EXPECT_TRUE(WizardToSummary(*run, Dir(), menu, NothingOptional));
+        return run;
+    }
+
+    // A whole install of nothing optional.
+    void Install()
+    {
+        std::unique_ptr<SetupRun> run = ToSummary();
+        if (HasFailure())
+            return;
+        run->Next();
+        EXPECT_EQ(InstallSucceeded, AnswerFinalBox(*run));
+    }
+
+    // Setup cut off in its install at the first call of module's function
+    // at which ready() holds.
+    void KillInstallAt(const char* module, const char* function, const std::function<bool()>& ready)
+    {
+        std::unique_ptr<SetupRun> run = ToSummary();
+        ASSERT_FALSE(HasFailure());
+        CallTrap trap(run->Pid());
+        ASSERT_TRUE(trap.Attached());
+        run->Next();
+        ASSERT_TRUE(trap.StopAt(module, function, ready, 120000)) << function;
+        ASSERT_TRUE(trap.Kill());
+    }
+
+    // Setup cut off while its copy waits for a read of the disc's file,
+    // in the length bytes from offset on (to its end when length is 0).
+    void KillInstallAtRead(const std::string& file, uint64_t offset, uint64_t length = 0)
+    {
+        std::unique_ptr<SetupRun> run = ToSummary();
+        ASSERT_FALSE(HasFailure());
+        size_t size = ReadFile(disc.SourceFile(file)).size();
+        ASSERT_GT(size, offset) << file;
+        ASSERT_TRUE(disc.Hold(file, offset, length != 0 ? length : size - offset));
+        unsigned long holds = disc.ReadStatus().holds;
+        run->Next();
+        ASSERT_TRUE(disc.WaitHeld(holds, 60000)) << file;
+        run->Process().Kill();
+        ASSERT_FALSE(run->Process().Running());
+        ASSERT_TRUE(disc.Clear());
+    }
+
+    // The installed uninstaller cut off at the first call of module's
+    // function at which ready() holds, after Yes.
+    void KillUninstallAt(const char* module, const char* function, const std::function<bool()>& ready)
+    {
+        Install();
+        ASSERT_FALSE(HasFailure());
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        ASSERT_EQ(ConfirmUninstall, box.text);
+        CallTrap trap(run.Pid());
+        ASSERT_TRUE(trap.Attached());
+        robot::Answer(box, IDYES);
+        ASSERT_TRUE(trap.StopAt(module, function, ready, 120000)) << function;
+        ASSERT_TRUE(trap.Kill());
+    }
+
+    // Runs an uninstaller to its end, deleting the leftover files it
+    // offers; their count is kept.
+    void UninstallThrough(SetupRun& run)
+    {
+        std::vector<std::wstring> leftovers;
+        UninstallToTheEnd(run, leftovers, IDYES, 60000);
+        leftoversOffered += static_cast<int>(leftovers.size());
+    }
+
+    // What the cut-off run left, for the closing note.
+    std::string Left() const
+    {
+        std::string left;
+        std::vector<std::string> files = ListFiles(Dir());
+        left += std::to_string(files.size()) + " files in the install directory";
+        if (Exists(Dir() + "\\" PRODUCT_UNINSTALL_PARTIAL))
+            left += " (" PRODUCT_UNINSTALL_PARTIAL ")";
+        std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+        if (!log.empty()) {
+            int lines[3] = {};
+            const char* kinds[3] = {"\r\nFILE=", "\r\nEXT=", "\r\nLINK="};
+            for (int k = 0; k < 3; ++k)
+                for (size_t at = log.find(kinds[k]); at != std::string::npos; at = log.find(kinds[k], at + 1))
+                    ++lines[k];
+            left += ", log of " + std::to_string(lines[0]) + " FILE, " + std::to_string(lines[1]) + " EXT, " +
+                    std::to_string(lines[2]) + " LINK lines";
+        }
+        if (Exists(Dir() + "\\" PRODUCT_UNINSTALL_EXE))
+            left += ", uninstaller";
+        if (RegistryValue(HKEY_LOCAL_MACHINE, productKey, "PATH") != "<missing>")
+            left += ", PATH";
+        if (RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry))
+            left += ", uninstall entry";
+        int types = 0;
+        for (const char* ext : {".EDI", ".KYB", ".ALZ", ".BLZ", ".M3D", ".PAL", ".SET", ".QMM"})
+            types += RegistryKeyExists(HKEY_CLASSES_ROOT, ext) ? 1 : 0;
+        left += ", " + std::to_string(types) + " file types";
+        if (IsDirectory(MenuDir()))
+            left += ", menu folder";
+        left += ", " + std::to_string(Shortcuts()) + " shortcuts";
+        return left;
+    }
+
+    void WayBackSetupAgain()
+    {
+        Install();
+        ASSERT_FALSE(HasFailure());
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        UninstallThrough(run);
+    }
+
+    // The entry's command while there is an entry; the program in the
+    // install directory once it is gone.
+    void WayBackUninstallerAgain()
+    {
+        std::string command = RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString");
+        if (command == "<missing>")
+            command = Dir() + "\\" PRODUCT_UNINSTALL_EXE;
+        if (command.size() > 1 && command.front() == '"')
+            command = command.substr(1, command.find('"', 1) - 1);
+        if (!Exists(command)) {
+            // Before the entry nothing outside the install directory is
+            // made, and the log and the partial uninstaller are all the
+            // directory holds beside the wizard's empty directories: the
+            // user deletes the folder.
+            std::cout << "no uninstaller to run: the install directory is all there is\n";
+            for (const std::string& f : ListFiles(Dir()))
+                EXPECT_TRUE(f == PRODUCT_UNINSTALL_LOG || f == PRODUCT_UNINSTALL_PARTIAL) << f;
+            ExpectSameMachineBut(Dir());
+            RemoveTree(Dir());
+            return;
+        }
+        size_t slash = command.rfind('\\');
+        SetupRun run(command.substr(0, slash), command.substr(slash + 1));
+        UninstallThrough(run);
+    }
+
+    // Nothing changed on the machine but below dir.
+    void ExpectSameMachineBut(const std::string& dir)
+    {
+        MachineState now = Snapshot(disc.Source());
+        std::vector<std::string> files;
+        for (const std::string& f : now.files)
+            if (_strnicmp(f.c_str(), dir.c_str(), dir.size()) != 0)
+                files.push_back(f);
+        now.files = files;
+        ExpectSameMachine(before, now);
+    }
+
+    void ExpectCleanMachine()
+    {
+        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
+            << "left in the install directory: " << ListFiles(Dir()).size() << " files";
+        EXPECT_EQ(0, leftoversOffered) << "the uninstaller offered files the log did not name";
+        ExpectSameMachine(before, Snapshot(disc.Source()));
+        EXPECT_EQ("beside", ReadFile(target.File(sentinel)));
+        EXPECT_EQ("programs", ReadFile(ProgramsFolder() + "\\" + sentinel));
+        EXPECT_EQ("desktop", ReadFile(DesktopFolder() + "\\" + sentinel));
+    }
+
+    FaultCd disc;
+
+private:
+    void Clean()
+    {
+        ClearProductRegistry();
+        RemoveTree(ProgramsFolder() + "\\Brenlo Cut");
+        DeleteFileA((DesktopFolder() + "\\" + desktopLink).c_str());
+    }
+
+    ScratchDir target{"target"};
+    MachineState before;
+    int leftoversOffered = 0;
+};
+
+bool HasClass(const char* key)
+{
+    return RegistryKeyExists(HKEY_CLASSES_ROOT, key);
+}
+
+const Moment moments[] = {
+    // Setup, from the log's creation to its final box.
+    {"SetupInTheUninstallersCopy", [](CutOff& t) { t.KillInstallAtRead(PRODUCT_SETUP_EXE, 4096); }},
+    {"SetupInThePlainFilesCopy", [](CutOff& t) { t.KillInstallAtRead("Test\\Images\\DAMIER.BMP", 0); }},
+    // The web page, the last file, is the archive's last member.
+    {"SetupInTheLastFilesCopy",
+     [](CutOff& t) {
+         uint32_t offset = 0;
+         uint32_t size = 0;
+         ASSERT_TRUE(MemberData(ReadFile(t.disc.SourceFile(PRODUCT_PACK_NAME)), "QUORVEX.HTM", offset, size));
+         t.KillInstallAtRead(PRODUCT_PACK_NAME, offset, size);
+     }},
+    {"SetupInTheSecondFileType",
+     [](CutOff& t) { t.KillInstallAt("advapi32.dll", "RegSetValueExA", [] { return HasClass(".KYB"); }); }},
+    {"SetupOnceTheMenuFolderIsMade",
+     [](CutOff& t) { t.KillInstallAt("ole32.dll", "CoCreateInstance", [&t] { return IsDirectory(t.MenuDir()); }); }},
+    {"SetupBetweenTwoShortcuts",
+     [](CutOff& t) { t.KillInstallAt("ole32.dll", "CoCreateInstance", [&t] { return t.Shortcuts() == 2; }); }},
+    {"SetupAtItsFinalBox",
+     [](CutOff& t) {
+         std::unique_ptr<SetupRun> run = t.ToSummary();
+         ASSERT_FALSE(t.HasFailure());
+         run->Next();
+         robot::MessageBoxView box;
+         ASSERT_TRUE(run->Box(box, 120000));
+         ASSERT_EQ(InstallSucceeded, box.text);
+         run->Process().Kill();
+     }},
+    // The uninstaller, in each of its steps.
+    {"UninstallerAfterItsFirstFile",
+     [](CutOff& t) {
+         t.KillUninstallAt("kernel32.dll", "DeleteFileA",
+                           [&t] { return !Exists(t.Dir() + "\\" + product::EngineFile); });
+     }},
+    {"UninstallerBetweenTwoShortcuts",
+     [](CutOff& t) { t.KillUninstallAt("kernel32.dll", "DeleteFileA", [&t] { return t.Shortcuts() == 3; }); }},
+    {"UninstallerBetweenTwoFileTypes",
+     [](CutOff& t) { t.KillUninstallAt("advapi32.dll", "RegDeleteKeyA", [] { return !HasClass(".EDI"); }); }},
+    {"UninstallerOnceThePathValueIsGone",
+     [](CutOff& t) {
+         t.KillUninstallAt("advapi32.dll", "RegDeleteValueA",
+                           [] { return RegistryValue(HKEY_LOCAL_MACHINE, productKey, "PATH") == "<missing>"; });
+     }},
+    {"UninstallerOnceItsEntryIsGone",
+     [](CutOff& t) {
+         t.KillUninstallAt("kernel32.dll", "DeleteFileA",
+                           [] { return !RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry); });
+     }},
+    {"UninstallerEndedAtQuit",
+     [](CutOff& t) {
+         t.Install();
+         ASSERT_FALSE(t.HasFailure());
+         SetupRun run(t.Dir(), PRODUCT_UNINSTALL_EXE);
+         robot::MessageBoxView box;
+         ASSERT_TRUE(run.Box(box));
+         robot::Answer(box, IDYES);
+         ASSERT_TRUE(robot::WaitFor(
+             [&] {
+                 HWND page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+                 return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
+             },
+             60000));
+         // The user ends the task: the batch goes on and removes the rest.
+         run.Process().Kill();
+         EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
+     }},
+};
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> cases;
+    for (const Moment& m : moments)
+        for (WayBack way : {WayBack::SetupAgain, WayBack::UninstallerAgain})
+            cases.push_back({&m, way});
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.moment->name) +
+           (info.param.way == WayBack::SetupAgain ? "_SetupAgain" : "_UninstallerAgain");
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.moment->name;
+}
+
+}  // namespace
+
+TEST_P(CutOff, EitherWayBackLeavesACleanMachine)
+{
+    const Case& c = GetParam();
+    c.moment->reach(*this);
+    ASSERT_FALSE(HasFailure()) << "the moment was not reached";
+    std::cout << "cut off: " << c.moment->name << " | left: " << Left() << "\n";
+    if (c.way == WayBack::SetupAgain)
+        WayBackSetupAgain();
+    else
+        WayBackUninstallerAgain();
+    ExpectCleanMachine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CutOff, ::testing::ValuesIn(AllCases()), CaseName);
+
+// --- A power cut at the uninstaller's Quit ------------------------------------
+
+// Two halves of one scenario, run by tests/e2e/power-cut-test.sh around the
+// prefix's power cut (wineserver -k) and its restart (wineboot -r); the
+// folders are fixed, since the halves are two processes.
+namespace {
+
+const char powerRoot[] = "C:\\kit-e2e\\power";
+const char powerMenu[] = "Brenlo Power\\Quorvex";
+
+std::string PowerDir()
+{
+    return std::string(powerRoot) + "\\Quorvex";
+}
+
+std::string PowerPhase()
+{
+    const char* phase = getenv("KIT_POWER_CUT_PHASE");
+    return phase != nullptr ? phase : "";
+}
+
+// The pending file operations the system performs at its next start.
+std::string PendingRemovals()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return "";
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG r = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    RegCloseKey(key);
+    data.resize(r == ERROR_SUCCESS ? size : 0);
+    for (char& c : data)
+        c = c == '\0' ? '|' : c;
+    return data;
+}
+
+class PowerCut : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = MissingSample();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        if (PowerPhase().empty())
+            GTEST_SKIP() << "runs from tests/e2e/power-cut-test.sh, around the prefix's power cut";
+    }
+};
+
+}  // namespace
+
+TEST_F(PowerCut, UninstallerLeftAtQuit)
+{
+    if (PowerPhase() != "quit")
+        GTEST_SKIP() << "the other half";
+    ClearProductRegistry();
+    RemoveTree(powerRoot);
+    ASSERT_TRUE(CreateDirectoryA("C:\\kit-e2e", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(powerRoot, nullptr));
+    ASSERT_TRUE(WriteFile(std::string(powerRoot) + "\\" + sentinel, "beside"));
+    ASSERT_TRUE(WriteFile(ProgramsFolder() + "\\" + sentinel, "programs"));
+    ASSERT_TRUE(WriteFile(DesktopFolder() + "\\" + sentinel, "desktop"));
+    {
+        ScratchDir cd("power-cd");
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, PowerDir(), powerMenu, NothingOptional));
+        run.Next();
+        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    }
+    SetupRun run(PowerDir(), PRODUCT_UNINSTALL_EXE);
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    robot::Answer(box, IDYES);
+    ASSERT_TRUE(robot::WaitFor(
+        [&] {
+            HWND page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
+        },
+        60000));
+    // The program, the batch and the folder are the system's to remove at
+    // its next start, should the batch die.
+    std::string pending = PendingRemovals();
+    std::cout << "pending at the next start: " << pending << "\n";
+    for (const std::string& path : {PowerDir() + "\\" PRODUCT_UNINSTALL_EXE, BatchPath(), PowerDir()})
+        EXPECT_NE(std::string::npos, pending.find("\\??\\" + path + "||")) << path;
+    EXPECT_TRUE(Exists(BatchPath()));
+    EXPECT_TRUE(Exists(PowerDir() + "\\" PRODUCT_UNINSTALL_EXE));
+    // The uninstaller waits at Quit, its batch at its loop, when the power
+    // goes.
+    run.Process().Release();
+}
+
+TEST_F(PowerCut, AfterTheRestartNothingIsLeft)
+{
+    if (PowerPhase() != "restart")
+        GTEST_SKIP() << "the other half";
+    EXPECT_FALSE(Exists(PowerDir())) << "left: " << ListFiles(PowerDir()).size() << " files";
+    EXPECT_FALSE(Exists(BatchPath()));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".EDI"));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Power"));
+    EXPECT_FALSE(Exists(DesktopFolder() + "\\" + desktopLink));
+    EXPECT_EQ("beside", ReadFile(std::string(powerRoot) + "\\" + sentinel));
+    EXPECT_EQ("programs", ReadFile(ProgramsFolder() + "\\" + sentinel));
+    EXPECT_EQ("desktop", ReadFile(DesktopFolder() + "\\" + sentinel));
+    EXPECT_EQ("", PendingRemovals());
+    DeleteFileA((ProgramsFolder() + "\\" + sentinel).c_str());
+    DeleteFileA((DesktopFolder() + "\\" + sentinel).c_str());
+    RemoveTree(powerRoot);
+}

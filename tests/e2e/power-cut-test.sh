@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A power cut at the uninstaller's Quit, then a restart of the machine:
+#   tests/e2e/power-cut-test.sh CUTOFF_E2E_EXE
+# Runs inside the Wine test environment (tests/wine/env.sh). The first half
+# of the scenario installs, uninstalls up to Quit and leaves the uninstaller
+# there with its self-removal batch waiting; then every process of the
+# prefix dies at once (wineserver -k: the batch with the uninstaller), the
+# prefix starts again (wineboot -r, which performs the file operations
+# pending for the next start), and the second half looks at what is left.
+set -euo pipefail
+exe=$1
+[ -n "${WINEPREFIX:-}" ] || { echo "power-cut-test.sh: runs inside tests/wine/env.sh" >&2; exit 77; }
+
+KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.UninstallerLeftAtQuit'
+# The power goes: every process of the prefix, the batch among them, dies.
+wineserver -k || true
+wineserver -w
+uninstaller="$WINEPREFIX/drive_c/kit-e2e/power/Quorvex/Uninstall.exe"
+if [ ! -e "$uninstaller" ]; then
+    echo "power-cut-test.sh: the uninstaller was gone before the power cut; the case shows nothing" >&2
+    exit 1
+fi
+echo "after the power cut: $(ls "$WINEPREFIX/drive_c/kit-e2e/power/Quorvex" | tr '\n' ' ')"
+wineboot -r
+wineserver -w
+KIT_POWER_CUT_PHASE=restart wine "$exe" --gtest_filter='PowerCut.AfterTheRestartNothingIsLeft'
