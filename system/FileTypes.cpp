@@ -47,6 +47,31 @@ bool IsClassOf(const Str& className, const Str& program, const Str& iconFile, in
     return icon.EqualsNoCase(FileTypeIconLocation(program, iconFile, iconIndex));
 }
 
+// Whether the key at path and every key below it hold no value at all: a
+// key an install cut off between creating it and writing its value left
+// (the registry makes a key and sets its value in two calls). Removing it
+// removes nothing anyone wrote.
+bool HoldsNoValue(const Str& path)
+{
+    RegKey key = RegistryOpenPath(HKEY_CLASSES_ROOT, path);
+    if (!key)
+        return false;
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS ||
+        values != 0)
+        return false;
+    for (DWORD i = 0; i < subkeys; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key.Get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            !HoldsNoValue(path + name + "/"))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Str FileTypeClassName(const Str& extension)
@@ -64,15 +89,19 @@ void RegisterFileType(const Str& extension, const Str& description, const Str& p
     Str command = FileTypeCommand(program);
     Str iconLocation = FileTypeIconLocation(program, iconFile, iconIndex);
 
-    RegistryWriteString(dotKey + "/", className, HKEY_CLASSES_ROOT);
-    RegistryWriteString(className + "/", description, HKEY_CLASSES_ROOT);
+    // What makes the class ours comes first (the open command, or the icon
+    // of a type without one), and the extension that points at it last: a
+    // registration cut off at any call leaves keys that hold no value, or a
+    // class that is recognisably ours, and UnregisterFileType removes both.
     if (!program.IsEmpty()) {
+        RegistryWriteString(className + "/shell/" + verb + "/command/", command, HKEY_CLASSES_ROOT);
+        RegistryWriteString(className + "/shell/" + verb + "/", verbLabel, HKEY_CLASSES_ROOT);
         if (defaultVerb)
             RegistryWriteString(className + "/shell/", verb, HKEY_CLASSES_ROOT);
-        RegistryWriteString(className + "/shell/" + verb + "/", verbLabel, HKEY_CLASSES_ROOT);
-        RegistryWriteString(className + "/shell/" + verb + "/command/", command, HKEY_CLASSES_ROOT);
     }
     RegistryWriteString(className + "/DefaultIcon/", iconLocation, HKEY_CLASSES_ROOT);
+    RegistryWriteString(className + "/", description, HKEY_CLASSES_ROOT);
+    RegistryWriteString(dotKey + "/", className, HKEY_CLASSES_ROOT);
 }
 
 void UnregisterFileType(const Str& extension, const Str& program, const Str& iconFile, int iconIndex)
@@ -84,7 +113,7 @@ void UnregisterFileType(const Str& extension, const Str& program, const Str& ico
     // The class name is the one Windows' own "Open with" makes, so a class
     // of that name can be the user's: it goes only while it is ours.
     if (RegistryOpenPath(HKEY_CLASSES_ROOT, className + "/")) {
-        if (!IsClassOf(className, program, iconFile, iconIndex))
+        if (!IsClassOf(className, program, iconFile, iconIndex) && !HoldsNoValue(className + "/"))
             return;
         RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, className);
     }
@@ -93,7 +122,7 @@ void UnregisterFileType(const Str& extension, const Str& program, const Str& ico
     // case, and so does the class it names.
     Str owner;
     RegistryReadString(dotKey + "/", owner, HKEY_CLASSES_ROOT);
-    if (owner.EqualsNoCase(className))
+    if (owner.EqualsNoCase(className) || HoldsNoValue(dotKey + "/"))
         RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, dotKey);
 }
 

@@ -11,7 +11,9 @@
 // A file type for extension ext (no dot, letter case kept) is the key
 // ".ext", whose default value names the class "ext_auto_file", and the class
 // key with the description, the optional shell verb and command, and the
-// DefaultIcon. Extensions that are empty or hold "/" or "\" name no single
+// DefaultIcon. A key that holds no value anywhere below it (what a
+// registration cut off between making a key and writing its value leaves)
+// is removed as part of the type. Extensions that are empty or hold "/" or "\" name no single
 // key and are ignored.
 
 // Writes the file type. The verb, its label and the command ("program" "%1")

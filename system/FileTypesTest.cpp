@@ -238,6 +238,59 @@ TEST(UnregisterFileType, RemovesTheClassOnlyWhileItHoldsOurType)
     }
 }
 
+TEST(UnregisterFileType, RemovesARegistrationCutOffBetweenAnyTwoCalls)
+{
+    // RegisterFileType's writes in their order, for a type with a program
+    // and one without; a registration cut off after the first n of them,
+    // or between making the next one's key and writing its value, leaves
+    // nothing once it is unregistered.
+    struct Write {
+        const char* key;
+        const char* value;
+    };
+    const std::vector<Write> withProgram = {
+        {"QZG_auto_file\\shell\\open\\command", "\"C:\\Q\\Ed.exe\" \"%1\""},
+        {"QZG_auto_file\\shell\\open", "&Open"},
+        {"QZG_auto_file\\shell", "open"},
+        {"QZG_auto_file\\DefaultIcon", "C:\\Q\\Ed.exe,0"},
+        {"QZG_auto_file", "Ours"},
+        {".QZG", "QZG_auto_file"},
+    };
+    const std::vector<Write> withoutProgram = {
+        {"QZG_auto_file\\DefaultIcon", "C:\\Q\\Icons.dll,2"},
+        {"QZG_auto_file", "Ours"},
+        {".QZG", "QZG_auto_file"},
+    };
+    for (bool program : {true, false}) {
+        const std::vector<Write>& writes = program ? withProgram : withoutProgram;
+        for (size_t done = 0; done < writes.size(); ++done) {
+            for (bool keyMade : {false, true}) {
+                OwnedKeys keys(HKEY_CLASSES_ROOT, {".QZG", "QZG_auto_file"});
+                for (size_t i = 0; i < done; ++i)
+                    SetValue(HKEY_CLASSES_ROOT, writes[i].key, nullptr, writes[i].value);
+                HKEY made = nullptr;
+                if (keyMade) {
+                    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, writes[done].key, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                              nullptr, &made, nullptr),
+                              ERROR_SUCCESS);
+                    RegCloseKey(made);
+                }
+                if (program)
+                    UnregisterFileType("QZG", "C:\\Q\\Ed.exe", "", 0);
+                else
+                    UnregisterFileType("QZG", "", "C:\\Q\\Icons.dll", 2);
+                EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, ".QZG")) << program << " " << done << " " << keyMade;
+                EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZG_auto_file")) << program << " " << done << " " << keyMade;
+            }
+        }
+    }
+    // RegisterFileType makes them in that order.
+    OwnedKeys keys(HKEY_CLASSES_ROOT, {".QZG", "QZG_auto_file"});
+    RegisterFileType("QZG", "Ours", "C:\\Q\\Ed.exe", "", 0, "open", "&Open", true);
+    for (const Write& w : withProgram)
+        EXPECT_EQ(w.value, Value(HKEY_CLASSES_ROOT, w.key)) << w.key;
+}
+
 TEST(UnregisterFileType, NeverTouchesTheSystemsOwnAssociations)
 {
     // Wine's prefix associates .ini, .inf and .lnk; .exe and .txt are given

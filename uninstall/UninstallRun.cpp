@@ -91,6 +91,12 @@ void UninstallRun::RemoveInstalledDirectories()
     InstallTree tree(options.installDir);
     for (int i = 0; i < plan.directories.Count(); ++i)
         tree.RemoveEmptyDirectories(plan.directories[i]);
+    // The folders the install made before it wrote a file into them (an
+    // install cut off in its copy).
+    for (int i = 0; i < plan.createdDirectories.Count(); ++i) {
+        if (plan.createdDirectories[i] != InstallDirEntry)
+            tree.RemoveEmptyDirectories(plan.createdDirectories[i]);
+    }
     RemoveInstallationRecord();
     RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE));
     tree.RemoveTop();
