@@ -4,6 +4,7 @@
 #include "install/Components.h"
 #include "install/InstallLog.h"
 #include "streams/FileStream.h"
+#include "system/BootRemoval.h"
 #include "system/FileTypes.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
@@ -101,6 +102,10 @@ bool InstallRun::CopyFiles(Stream& log)
 {
     progress.Open();
     CopyStage stage(disk, prompts, progress);
+    // An uninstall of this folder may have left its program and the folder
+    // to the system's next start: the new uninstaller stays.
+    KeepAtNextStart(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE)));
+    KeepAtNextStart(options.installDir);
     bool copied = stage.CopyUninstaller(setupDir, options.installDir);
     if (copied) {
         Str title(PRODUCT_TITLE);

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "streams/FileStream.h"
+#include "system/BootRemoval.h"
 #include "system/Paths.h"
 #include "uninstall/DeletorBatch.h"
 #include "uninstall/InstallTree.h"
@@ -89,10 +90,10 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
     // can now.
     Str directory;
     PathDirectory(path, directory);
-    MoveFileExA(path.CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-    MoveFileExA((Str(windows) + batchName).CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    RemoveAtNextStart(path);
+    RemoveAtNextStart(Str(windows) + batchName);
     if (removeDirectory)
-        MoveFileExA(directory.CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+        RemoveAtNextStart(directory);
     HINSTANCE started = ShellExecuteA(nullptr, "open", batchPath.CStr(), nullptr, "\\", SW_HIDE);
     return reinterpret_cast<INT_PTR>(started) > 32;
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/Str.h"
+
+// Deletions the system performs at its next start, before any program runs
+// (MoveFileEx with MOVEFILE_DELAY_UNTIL_REBOOT, kept in the registry value
+// PendingFileRenameOperations of the Session Manager). Both need the
+// administrator's rights that Setup runs with.
+
+// Asks the system to delete the file, or the directory if it is empty by
+// then, at its next start; false when it refuses.
+bool RemoveAtNextStart(const Str& path);
+
+// Takes back every deletion at the next start asked for path (letter case
+// ignored): an install into the folder an uninstall left to the next start
+// keeps its new uninstaller, and the folder. Renames and other paths'
+// deletions stay as they are.
+void KeepAtNextStart(const Str& path);
