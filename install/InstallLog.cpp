@@ -14,6 +14,30 @@ Str CreatedDirectoryLine(const Str& relative)
     return Str("DIR=") + relative;
 }
 
+void WriteEarlierRecords(Stream& log, const InstallPlan& earlier)
+{
+    DynArray<Str> lines;
+    for (int i = 0; i < earlier.files.Count(); ++i)
+        lines.Append(Str("FILE=") + earlier.files[i].path);
+    for (int i = 0; i < earlier.keys.Count(); ++i)
+        lines.Append(Str("KEY=") + earlier.keys[i]);
+    for (int i = 0; i < earlier.extensions.Count(); ++i)
+        lines.Append(Str("EXT=") + earlier.extensions[i].extension);
+    for (int i = 0; i < earlier.links.Count(); ++i) {
+        const LinkEntry& link = earlier.links[i];
+        Str line;
+        line.Format("LINK=%s,%d,%d", link.name.CStr(), link.pif ? 1 : 0, link.desktop ? 1 : 0);
+        lines.Append(line);
+    }
+    for (int i = 0; i < lines.Count(); ++i) {
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j)
+            seen = lines[j] == lines[i];
+        if (!seen)
+            log.WriteLine(lines[i]);
+    }
+}
+
 Str ExpandLinkArguments(const Str& arguments, const Str& installDir)
 {
     Str out;

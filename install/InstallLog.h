@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Str.h"
+#include "manifest/InstallPlan.h"
 #include "streams/Stream.h"
 
 // The installation log, "Uninstall.log" in the install directory: the one
@@ -38,6 +39,13 @@ void WriteLogHeader(Stream& log);
 // The DIR line of relative, a folder below the install directory, or
 // InstallDirEntry for the install directory itself.
 Str CreatedDirectoryLine(const Str& relative);
+
+// Writes the FILE, KEY, EXT and LINK records of earlier, the log of an
+// earlier install into the same folder that this one replaces, each
+// distinct line once. They stay the installation's until this install has
+// made them again: a run cut off before that must not leave them without a
+// record.
+void WriteEarlierRecords(Stream& log, const InstallPlan& earlier);
 
 // A shortcut's arguments with every "%s" replaced by the install directory
 // and every "%%" by "%". The text comes from the manifest, so it is never

@@ -59,6 +59,7 @@ bool InstallRun::RunInstall()
         log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
     for (int i = 0; i < earlier.createdDirectories.Count(); ++i)
         log.WriteLine(CreatedDirectoryLine(earlier.createdDirectories[i]));
+    WriteEarlierRecords(log, earlier);
     log.Sync();
     if (!CreateDirectories(log) || !CopyFiles(log)) {
         log.Close();

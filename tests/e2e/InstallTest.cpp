@@ -292,12 +292,19 @@ TEST_F(Install, SecondInstallReplacesTheLog)
     ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
     ASSERT_EQ(InstallSucceeded, InstallWith(NothingOptional));
     // The folders the first install made stay on record: the second finds
-    // them there and makes none. The header, then those DIR lines, then
-    // what the second install did.
+    // them there and makes none. So do its files, values, types and
+    // shortcuts, those the second does not make again included (the media
+    // files, the video shortcuts), and all of them from the start of the
+    // second run, which may be cut off before it makes them again. The
+    // header, then the first install's DIR lines and its other records,
+    // then what the second install did.
     std::string header = "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n";
+    std::string first = LogLines(Golden("everything.log"), false);
     std::string second = LogLines(Golden("nothing-optional.log"), false);
+    ASSERT_EQ(header, first.substr(0, header.size()));
     ASSERT_EQ(header, second.substr(0, header.size()));
-    EXPECT_EQ(header + LogLines(Golden("everything.log"), true) + second.substr(header.size()),
+    EXPECT_EQ(header + LogLines(Golden("everything.log"), true) + first.substr(header.size()) +
+                  second.substr(header.size()),
               ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
 }
 
