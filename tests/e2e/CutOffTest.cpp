@@ -36,6 +36,24 @@ const char* const menuLinks[] = {"Quorvex Editor.lnk", "Quorvex Engine.lnk", "Un
                                  "www.example.com.lnk"};
 const char desktopLink[] = "Quorvex.lnk";
 
+// The pending file operations the system performs at its next start.
+std::string PendingRemovals()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return "";
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG r = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    RegCloseKey(key);
+    data.resize(r == ERROR_SUCCESS ? size : 0);
+    for (char& c : data)
+        c = c == '\0' ? '|' : c;
+    return data;
+}
+
 class CutOff;
 
 // A moment: how the run is brought there and ended.
@@ -201,6 +219,10 @@ public:
     {
         Install();
         ASSERT_FALSE(HasFailure());
+        // An uninstall that reached its self-removal left the uninstaller
+        // and the folder to the next start: the new install takes that back.
+        for (const std::string& path : {Dir() + "\\" PRODUCT_UNINSTALL_EXE, Dir()})
+            EXPECT_EQ(std::string::npos, PendingRemovals().find("\\??\\" + path + "||")) << path;
         SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
         UninstallThrough(run);
     }
@@ -398,24 +420,6 @@ std::string PowerPhase()
 {
     const char* phase = getenv("KIT_POWER_CUT_PHASE");
     return phase != nullptr ? phase : "";
-}
-
-// The pending file operations the system performs at its next start.
-std::string PendingRemovals()
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return "";
-    std::string data(65536, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    LONG r = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
-                              reinterpret_cast<BYTE*>(&data[0]), &size);
-    RegCloseKey(key);
-    data.resize(r == ERROR_SUCCESS ? size : 0);
-    for (char& c : data)
-        c = c == '\0' ? '|' : c;
-    return data;
 }
 
 class PowerCut : public ::testing::Test {
