@@ -53,9 +53,13 @@ bool IsClassOf(const Str& className, const Str& program, const Str& iconFile, in
 // removes nothing anyone wrote.
 bool HoldsNoValue(const Str& path)
 {
-    RegKey key = RegistryOpenPath(HKEY_CLASSES_ROOT, path);
-    if (!key)
+    Str name = path;
+    name.TrimRight("/");
+    name.ReplaceAll("/", '\\');
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.CStr(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
         return false;
+    RegKey key(opened);
     DWORD subkeys = 0;
     DWORD values = 0;
     if (RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,

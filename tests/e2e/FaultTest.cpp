@@ -335,7 +335,8 @@ struct DiscCase {
     Choice choice;
     // The copy stage's box, before the file's data-directory path.
     const char* box;
-    // The damage covers the first 4 KiB of the member's stored data instead,
+    // The damage covers the first 4 KiB of the member's stored data (or all
+    // of them) instead,
     // just past the end of the member before it in the archive, which is
     // copied before it: that one's reads must stop at its own end.
     bool atStart = false;
@@ -386,8 +387,7 @@ protected:
         uint32_t size = 0;
         MemberOnDisc(c.file, offset, size);
         if (c.atStart) {
-            ASSERT_GT(size, 4096u) << c.file;
-            ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset, 4096));
+            ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset, size < 4096 ? size : 4096));
             return;
         }
         ASSERT_TRUE(disc.Fail(PRODUCT_PACK_NAME, offset + size / 2, size - size / 2));
