@@ -49,6 +49,8 @@ public:
         return real.PackedLength(Host(archivePath), name);
     }
     bool Remove(const Str&) override { return false; }
+    // The CD is only measured: nothing is moved on it.
+    bool Replace(const Str&, const Str&) override { return false; }
     bool SameFile(const Str& a, const Str& b) override { return real.SameFile(Host(a), Host(b)); }
 
 private:
