@@ -785,6 +785,32 @@ TEST_P(DamagedLog, TouchesNothingOutsideAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedLog, ::testing::ValuesIn(logCases), CaseName<LogCase>);
 
+TEST_F(DiscFault, ReadsOfAMemberNeverReachTheNextOne)
+{
+    // The web page's stored bytes are held: the first read that meets them
+    // waits. It must be the web page's own, once every file before it, the
+    // editor (the member just before it in the archive) included, is
+    // copied whole: a read of the editor that ran on into its neighbour
+    // would fail there on a disc that cannot read those bytes.
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    MemberOnDisc("QUORVEX.HTM", offset, size);
+    SetupRun run(disc.Path());
+    ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+    ASSERT_TRUE(disc.Hold(PRODUCT_PACK_NAME, offset, size));
+    unsigned long holds = disc.ReadStatus().holds;
+    run.Next();
+    ASSERT_TRUE(disc.WaitHeld(holds, 60000));
+    std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+    EXPECT_EQ("FILE=QUORVEX.HTM\r\n", log.substr(log.rfind("\r\nFILE=") + 2)) << "held in an earlier file's copy";
+    EXPECT_TRUE(ReadFile(SampleProduct() + "\\" + product::EditorFile) ==
+                ReadFile(Dir() + "\\" + product::EditorFile))
+        << "the editor is not whole";
+    ASSERT_TRUE(disc.Release());
+    EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    EXPECT_GT(ExpectInstalledAsShipped(disc.Path()), 20u);
+}
+
 TEST_F(DiscFault, SetupKilledDuringTheCopyThenInstalledAgain)
 {
     // A member of a few MB added to the disc's archive and to the embedded
