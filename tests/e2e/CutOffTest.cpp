@@ -54,6 +54,22 @@ std::string PendingRemovals()
     return data;
 }
 
+// Answers Yes to the uninstaller just started and waits until its four
+// steps are done and Quit waits for the user.
+void UninstallUpToQuit(SetupRun& run)
+{
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    ASSERT_EQ(ConfirmUninstall, box.text);
+    robot::Answer(box, IDYES);
+    ASSERT_TRUE(robot::WaitFor(
+        [&] {
+            HWND page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
+        },
+        60000));
+}
+
 class CutOff;
 
 // A moment: how the run is brought there and ended.
@@ -349,15 +365,8 @@ const Moment moments[] = {
          t.Install();
          ASSERT_FALSE(t.HasFailure());
          SetupRun run(t.Dir(), PRODUCT_UNINSTALL_EXE);
-         robot::MessageBoxView box;
-         ASSERT_TRUE(run.Box(box));
-         robot::Answer(box, IDYES);
-         ASSERT_TRUE(robot::WaitFor(
-             [&] {
-                 HWND page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
-                 return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
-             },
-             60000));
+         UninstallUpToQuit(run);
+         ASSERT_FALSE(t.HasFailure());
          // The user ends the task: the batch goes on and removes the rest.
          run.Process().Kill();
          EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
@@ -456,15 +465,8 @@ TEST_F(PowerCut, UninstallerLeftAtQuit)
         ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
     }
     SetupRun run(PowerDir(), PRODUCT_UNINSTALL_EXE);
-    robot::MessageBoxView box;
-    ASSERT_TRUE(run.Box(box));
-    robot::Answer(box, IDYES);
-    ASSERT_TRUE(robot::WaitFor(
-        [&] {
-            HWND page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
-            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
-        },
-        60000));
+    UninstallUpToQuit(run);
+    ASSERT_FALSE(HasFailure());
     // The program, the batch and the folder are the system's to remove at
     // its next start, should the batch die.
     std::string pending = PendingRemovals();
