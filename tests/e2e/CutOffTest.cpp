@@ -155,8 +155,10 @@ public:
     }
 
     // Setup cut off while its copy waits for a read of the disc's file,
-    // in the length bytes from offset on (to its end when length is 0).
-    void KillInstallAtRead(const std::string& file, uint64_t offset, uint64_t length = 0)
+    // in the length bytes from offset on (to its end when length is 0),
+    // once there shows: the held reads go on one at a time until it does.
+    void KillInstallAtRead(const std::string& file, uint64_t offset, uint64_t length = 0,
+                           const std::string& there = "")
     {
         std::unique_ptr<SetupRun> run = ToSummary();
         ASSERT_FALSE(HasFailure());
@@ -166,6 +168,12 @@ public:
         unsigned long holds = disc.ReadStatus().holds;
         run->Next();
         ASSERT_TRUE(disc.WaitHeld(holds, 60000)) << file;
+        for (int step = 0; !there.empty() && !Exists(there); ++step) {
+            ASSERT_LT(step, 64) << there << " never showed";
+            holds = disc.ReadStatus().holds;
+            ASSERT_TRUE(disc.Step());
+            ASSERT_TRUE(disc.WaitHeld(holds, 60000)) << file;
+        }
         run->Process().Kill();
         ASSERT_FALSE(run->Process().Running());
         ASSERT_TRUE(disc.Clear());
@@ -314,7 +322,8 @@ bool HasClass(const char* key)
 
 const Moment moments[] = {
     // Setup, from the log's creation to its final box.
-    {"SetupInTheUninstallersCopy", [](CutOff& t) { t.KillInstallAtRead(PRODUCT_SETUP_EXE, 4096); }},
+    {"SetupInTheUninstallersCopy",
+     [](CutOff& t) { t.KillInstallAtRead(PRODUCT_SETUP_EXE, 4096, 0, t.Dir() + "\\" PRODUCT_UNINSTALL_PARTIAL); }},
     {"SetupInThePlainFilesCopy", [](CutOff& t) { t.KillInstallAtRead("Test\\Images\\DAMIER.BMP", 0); }},
     // The web page, the last file, is the archive's last member.
     {"SetupInTheLastFilesCopy",
