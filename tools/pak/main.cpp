@@ -45,11 +45,16 @@ int Usage()
     return 2;
 }
 
-// Prints each problem as "manifest:line: message"; whether there were any.
+// Prints each problem as "manifest:line: message", or "manifest: message"
+// for one of the whole file (line 0); whether there were any.
 bool ReportProblems(const std::string& manifest, const std::vector<ManifestProblem>& problems)
 {
-    for (const ManifestProblem& p : problems)
-        fprintf(stderr, "%s:%d: %s\n", manifest.c_str(), p.line, p.message.c_str());
+    for (const ManifestProblem& p : problems) {
+        if (p.line > 0)
+            fprintf(stderr, "%s:%d: %s\n", manifest.c_str(), p.line, p.message.c_str());
+        else
+            fprintf(stderr, "%s: %s\n", manifest.c_str(), p.message.c_str());
+    }
     return !problems.empty();
 }
 

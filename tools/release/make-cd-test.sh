@@ -199,7 +199,7 @@ mistakes=(
     "ext-trailing-blank|1|the opener \"Editor.exe \" has a blank"
     "licence-latin-1|1|licence.txt:3: byte 1 (0xC9) is not UTF-8"
     "licence-long-line|1|licence.txt:2: line of 2,048 bytes"
-    "licence-empty|1|the licence is empty"
+    "licence-empty|1|licence.txt: the licence is empty"
     "media-unknown|2|usage"
 )
 prepare() {
