@@ -77,8 +77,15 @@ Process Process::Start(const std::string& exe, const std::string& workingDir, co
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &startup, &p.info))
+                        dir.empty() ? nullptr : dir.c_str(), &startup, &p.info)) {
+        // What a test that finds its program not started cannot see.
+        DWORD error = GetLastError();
+        DWORD attributes = GetFileAttributesA(exe.c_str());
+        fprintf(stderr, "robot: %s did not start: error %lu; the file %s\n", exe.c_str(),
+                static_cast<unsigned long>(error),
+                attributes == INVALID_FILE_ATTRIBUTES ? "is not there" : "is there");
         p.info = {};
+    }
     p.Hold();
     return p;
 }

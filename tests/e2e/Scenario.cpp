@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/e2e/Install.h"
+
 namespace fs = std::filesystem;
 
 namespace scenario {
@@ -349,14 +351,21 @@ PageKind KindOf(HWND frame)
 
 void WaitForOtherPrograms()
 {
+    // The self-removal batch deletes itself last. While its file is there,
+    // the command interpreter that runs it may still be starting, before it
+    // shows among the processes, and would then delete the uninstaller of
+    // the next install into the same folder.
+    const std::string batch = BatchPath();
     std::vector<robot::RunningProgram> left;
+    bool batchLeft = false;
     auto noneLeft = [&] {
         left.clear();
         for (const robot::RunningProgram& p : robot::OtherPrograms()) {
             if (!robot::Process::HeldBySomeProcess(p.pid))
                 left.push_back(p);
         }
-        return left.empty();
+        batchLeft = GetFileAttributesA(batch.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return left.empty() && !batchLeft;
     };
     if (robot::WaitFor(noneLeft))
         return;
@@ -364,6 +373,8 @@ void WaitForOtherPrograms()
         ADD_FAILURE() << "still running from before: " << p.image << " (process " << p.pid << ")";
         robot::Process::Open(p.pid).Kill();
     }
+    if (batchLeft)
+        ADD_FAILURE() << "the self-removal batch of before is still there: " << batch;
 }
 
 robot::Process StartProgram(const std::string& exe, const std::string& workingDir, const std::string& arguments)

@@ -78,7 +78,8 @@ void SetRegistryValue(HKEY root, const std::string& key, const std::string& name
 // the next scenario finds none. Every scenario starts with this wait (a
 // listener of the test program's), and so does every start of a program
 // below, so that no program meets the end of the one before: a Setup that
-// is still ending, its lock, its files.
+// is still ending, its lock, its files, an uninstaller's self-removal batch
+// (until its file is gone).
 void WaitForOtherPrograms();
 // Starts a program once the others have ended (WaitForOtherPrograms); as
 // robot::Process::Start.
