@@ -17,6 +17,19 @@ KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.UninstallerLeftAtQ
 # The power goes: every process of the prefix, the batch among them, dies.
 wineserver -k || true
 wineserver -w
+# A program still starting when the server went, not yet known to it,
+# lives on without it (seen once: a console host, which then held the
+# test's output open until the time-out): the power takes it too.
+for proc in /proc/[0-9]*; do
+    image=$(readlink "$proc/exe" 2>/dev/null) || continue
+    case ${image##*/} in
+    wine*) ;;
+    *) continue ;;
+    esac
+    if tr '\0' '\n' < "$proc/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX"; then
+        kill -KILL "${proc#/proc/}" 2>/dev/null || true
+    fi
+done
 uninstaller="$WINEPREFIX/drive_c/kit-e2e/power/Quorvex/Uninstall.exe"
 if [ ! -e "$uninstaller" ]; then
     echo "power-cut-test.sh: the uninstaller was gone before the power cut; the case shows nothing" >&2
