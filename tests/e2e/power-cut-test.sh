@@ -11,8 +11,6 @@ set -euo pipefail
 exe=$1
 [ -n "${WINEPREFIX:-}" ] || { echo "power-cut-test.sh: runs inside tests/wine/env.sh" >&2; exit 77; }
 
-# On a server and desktop of its own (see tests/wine/run.sh).
-wineserver -w
 KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.UninstallerLeftAtQuit'
 # The power goes: every process of the prefix, the batch among them, dies.
 wineserver -k || true
