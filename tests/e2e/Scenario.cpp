@@ -364,7 +364,7 @@ void WaitForOtherPrograms()
             if (!robot::Process::HeldBySomeProcess(p.pid))
                 left.push_back(p);
         }
-        batchLeft = GetFileAttributesA(batch.c_str()) != INVALID_FILE_ATTRIBUTES;
+        batchLeft = Exists(batch);
         return left.empty() && !batchLeft;
     };
     if (robot::WaitFor(noneLeft))
