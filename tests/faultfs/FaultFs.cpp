@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ struct OpenFile {
 OpenFile* FileOf(const fuse_file_info* fi)
 {
     return reinterpret_cast<OpenFile*>(fi->fh);
+}
+
+// Every file open now. The kernel sends a file's release after its last
+// close but does not wait for it, so a close just before the unmount can
+// leave the release unsent: what is still here when the mount ends is
+// closed and freed then.
+struct OpenFiles {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    std::set<OpenFile*> files;
+};
+
+OpenFiles openFiles;
+
+void Forget(OpenFile* file)
+{
+    if (file->fd >= 0)
+        close(file->fd);
+    delete file;
 }
 
 // A path as a rule compares it: no leading separator, "/" between parts.
@@ -283,6 +302,9 @@ int Open(const char* path, fuse_file_info* fi)
         }
         file->path = RulePath(path);
     }
+    pthread_mutex_lock(&openFiles.lock);
+    openFiles.files.insert(file);
+    pthread_mutex_unlock(&openFiles.lock);
     fi->fh = reinterpret_cast<uint64_t>(file);
     return 0;
 }
@@ -331,10 +353,19 @@ int Truncate(const char* path, off_t, fuse_file_info*)
 int Release(const char*, fuse_file_info* fi)
 {
     OpenFile* file = FileOf(fi);
-    if (file->fd >= 0)
-        close(file->fd);
-    delete file;
+    pthread_mutex_lock(&openFiles.lock);
+    openFiles.files.erase(file);
+    pthread_mutex_unlock(&openFiles.lock);
+    Forget(file);
     return 0;
+}
+
+// The mount has ended and every worker with it.
+void Destroy(void*)
+{
+    for (OpenFile* file : openFiles.files)
+        Forget(file);
+    openFiles.files.clear();
 }
 
 int StatFs(const char*, struct statvfs* st)
@@ -405,6 +436,7 @@ int main(int argc, char** argv)
     ops.write = Write;
     ops.truncate = Truncate;
     ops.release = Release;
+    ops.destroy = Destroy;
     ops.statfs = StatFs;
     ops.create = Create;
     ops.mkdir = MakeDir;

@@ -84,7 +84,13 @@ protected:
         WriteWholeFile(source.File("empty"), "");
         mountPoint = mounts.File("cd");
         std::filesystem::create_directory(mountPoint);
+        Mount();
+    }
 
+    void Mount()
+    {
+        daemonEnded = false;
+        exitStatus = -1;
         std::string program = KIT_FAULTFS;
         std::string src = source.Path().string();
         char* argv[] = {program.data(), src.data(), mountPoint.data(), nullptr};
@@ -202,6 +208,30 @@ TEST_F(FaultFs, ServesTheSourceByteForByte)
     WriteWholeFile(source.File("late"), "late");
     EXPECT_EQ("late", ReadWholeFile(Path("late")));
     EXPECT_EQ(0, ReadStatus().held);
+}
+
+// The kernel sends a file's release after its last close without waiting
+// for it, so the mount can end with files the daemon still holds open (here
+// for certain: one open across the end). It ends as it does with none; under
+// the sanitizers a file it did not free is a leak and a failing status.
+TEST_F(FaultFs, EndsAsCleanWithAFileStillOpen)
+{
+    auto endBySignal = [&] {
+        kill(daemon, SIGTERM);
+        EXPECT_TRUE(WaitFor([&] { return !Running(); })) << "kit-faultfs still runs after SIGTERM";
+        mounted = false;
+        return exitStatus;
+    };
+    int fd = open(Path("Setup.pak").c_str(), O_RDONLY);
+    ASSERT_LE(0, fd) << strerror(errno);
+    char byte = 0;
+    EXPECT_EQ(1, read(fd, &byte, 1));
+    int withAFileOpen = endBySignal();
+    close(fd);
+    ASSERT_FALSE(Running());
+
+    ASSERT_NO_FATAL_FAILURE(Mount());
+    EXPECT_EQ(endBySignal(), withAFileOpen);
 }
 
 TEST_F(FaultFs, IsReadOnly)
