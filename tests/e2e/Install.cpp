@@ -15,13 +15,6 @@ std::string SampleProduct()
     return WindowsPathFromEnvironment("KIT_SAMPLE_PRODUCT");
 }
 
-std::string BatchPath()
-{
-    char windows[MAX_PATH];
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    return std::string(windows) + "\\_DELETOR.BAT";
-}
-
 namespace {
 
 // The registry trees an install touches, flattened to "key|value=data".

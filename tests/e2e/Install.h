@@ -18,9 +18,6 @@ constexpr char InstallSucceeded[] = "Installation completed with success.\n\n  H
 constexpr char InstallAborted[] = "Installation aborted. The Quorvex has not been properly installed...";
 constexpr char ConfirmUninstall[] = "Do you really want to uninstall Quorvex ?";
 
-// Where the uninstaller writes its self-removal batch.
-std::string BatchPath();
-
 // The component choices of the components page, by component index.
 struct Choice {
     bool media = false;

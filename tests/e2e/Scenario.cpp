@@ -9,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/e2e/Install.h"
-
 namespace fs = std::filesystem;
 
 namespace scenario {
@@ -145,6 +143,13 @@ bool RemoveTree(const std::string& path)
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string BatchPath()
+{
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\_DELETOR.BAT";
 }
 
 bool IsDirectory(const std::string& path)

@@ -52,6 +52,8 @@ bool CopyTree(const std::string& from, const std::string& to);
 bool CopySampleCd(const std::string& to);
 bool RemoveTree(const std::string& path);
 bool Exists(const std::string& path);
+// Where the uninstaller writes its self-removal batch.
+std::string BatchPath();
 bool IsDirectory(const std::string& path);
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
