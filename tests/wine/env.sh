@@ -5,7 +5,18 @@
 # to the host, a 1024x768 virtual desktop), starts Xvfb on a free display when
 # there is no display, runs the command with WINEPREFIX and DISPLAY set, and
 # stops what it started. The command's exit status is the script's.
+#
+# KIT_DPI=120 (144, 192, ...) gives a new prefix a display of that DPI:
+# Wine's LogPixels, set before the first program starts (a program reads it
+# at its start), and a screen and virtual desktop of the same logical size
+# (1024 x 768 times KIT_DPI / 96). Without it the display is at 96 DPI.
 set -euo pipefail
+
+dpi=${KIT_DPI:-96}
+case $dpi in
+'' | *[!0-9]*) echo "env.sh: KIT_DPI must be a number of dots per inch, not $dpi" >&2; exit 2 ;;
+esac
+screen="$((1024 * dpi / 96))x$((768 * dpi / 96))"
 
 prefix=""
 if [ "${1:-}" = "--prefix" ]; then
@@ -43,7 +54,7 @@ trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
     for n in $(seq 90 199); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 1 100); do
             [ -e "/tmp/.X11-unix/X$n" ] && break
@@ -92,7 +103,10 @@ if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$prefix/drive_c/kit-links/Quorvex/Database" "$prefix/drive_c/kit-links/outside"
     ln -s ../../outside "$prefix/drive_c/kit-links/Quorvex/Database/Linked"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$screen" /f >/dev/null 2>&1
+    if [ "$dpi" != 96 ]; then
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+    fi
     wineserver -w
 fi
 
