@@ -2,9 +2,45 @@
 
 #include "win/App.h"
 
+namespace {
+
+constexpr int BaseDpi = 96;
+constexpr int ScaleCount = static_cast<int>(sizeof PictureScales / sizeof PictureScales[0]);
+
+bool Embedded(int id, LPCSTR type)
+{
+    return FindResourceA(App::Instance(), MAKEINTRESOURCEA(id), type) != nullptr;
+}
+
+}
+
+int ScaledResourceId(int id, LPCSTR type, int dpi)
+{
+    if (dpi <= 0)
+        dpi = BaseDpi;
+    // Compared in whole numbers: scale / 100 >= dpi / 96.
+    for (int k = 0; k < ScaleCount; ++k) {
+        int scaled = id + PictureScaleIdStep * k;
+        if (PictureScales[k] * BaseDpi >= dpi * 100LL && Embedded(scaled, type))
+            return scaled;
+    }
+    for (int k = ScaleCount - 1; k >= 0; --k) {
+        int scaled = id + PictureScaleIdStep * k;
+        if (Embedded(scaled, type))
+            return scaled;
+    }
+    return id;
+}
+
 Bitmap LoadBitmapResource(int id)
 {
-    return Bitmap(LoadBitmapA(App::Instance(), MAKEINTRESOURCEA(id)));
+    return LoadBitmapResource(id, BaseDpi);
+}
+
+Bitmap LoadBitmapResource(int id, int dpi)
+{
+    int scaled = ScaledResourceId(id, RT_BITMAP, dpi);
+    return Bitmap(LoadBitmapA(App::Instance(), MAKEINTRESOURCEA(scaled)));
 }
 
 SIZE BitmapSize(HBITMAP bitmap)

@@ -121,8 +121,25 @@ private:
     HGDIOBJ previous;
 };
 
+// The scales a picture is drawn at, in percent of 96 dpi. The picture at
+// scale index k has the resource id base + PictureScaleIdStep * k, so the
+// 100 % picture keeps its plain id.
+constexpr int PictureScales[] = {100, 125, 150, 175, 200};
+constexpr int PictureScaleIdStep = 1000;
+
+// The resource id of picture id (of the given resource type) drawn for
+// dpi: the nearest scale at or above dpi / 96 among those embedded, else the
+// largest embedded. A picture drawn larger is scaled down, never a smaller
+// one blurred up. id itself when the program embeds none of its scales (a
+// load of it then fails as for any missing resource); a dpi of zero or less
+// counts as 96.
+int ScaledResourceId(int id, LPCSTR type, int dpi);
+
 // Loads a bitmap resource of the running program; empty when it has none.
+// The one-argument form loads the picture drawn for 96 dpi.
 Bitmap LoadBitmapResource(int id);
+// The bitmap drawn for dpi (as ScaledResourceId with RT_BITMAP).
+Bitmap LoadBitmapResource(int id, int dpi);
 
 // Width and height of a bitmap; zero for none.
 SIZE BitmapSize(HBITMAP bitmap);

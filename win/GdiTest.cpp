@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Dib.h"
+#include "win/GdiTest.h"
 
 TEST(GdiObject, DeletesItsObjectAndMovesOwnership)
 {
@@ -85,4 +86,37 @@ TEST(DrawBitmap, NoBitmapDrawsNothing)
 TEST(LoadBitmapResource, MissingIdGivesNoBitmap)
 {
     EXPECT_FALSE(LoadBitmapResource(4321));
+    EXPECT_FALSE(LoadBitmapResource(4321, 192));
+}
+
+TEST(ScaledResourceId, PicksTheNearestEmbeddedScaleAtOrAboveElseTheLargest)
+{
+    struct Case {
+        int id;
+        const char* type;
+        int dpi;
+        int expected;
+    };
+    const Case cases[] = {
+        {IDP_TEST_THREE, "PICT", 96, IDP_TEST_THREE},
+        {IDP_TEST_THREE, "PICT", 72, IDP_TEST_THREE},       // below 100 %: the smallest
+        {IDP_TEST_THREE, "PICT", 0, IDP_TEST_THREE},        // unknown: 96
+        {IDP_TEST_THREE, "PICT", 97, IDP_TEST_THREE_150},   // just above 100 %, no 125 %
+        {IDP_TEST_THREE, "PICT", 120, IDP_TEST_THREE_150},
+        {IDP_TEST_THREE, "PICT", 144, IDP_TEST_THREE_150},  // exactly 150 %
+        {IDP_TEST_THREE, "PICT", 145, IDP_TEST_THREE_200},
+        {IDP_TEST_THREE, "PICT", 168, IDP_TEST_THREE_200},
+        {IDP_TEST_THREE, "PICT", 192, IDP_TEST_THREE_200},
+        {IDP_TEST_THREE, "PICT", 288, IDP_TEST_THREE_200},  // above 200 %: the largest
+        {IDP_TEST_TWO, "PICT", 96, IDP_TEST_TWO_125},       // no 100 % drawing
+        {IDP_TEST_TWO, "PICT", 121, IDP_TEST_TWO_175},
+        {IDP_TEST_TWO, "PICT", 168, IDP_TEST_TWO_175},
+        {IDP_TEST_TWO, "PICT", 192, IDP_TEST_TWO_175},
+        {IDP_TEST_THREE, "OTHR", 192, IDP_TEST_THREE},      // none of that type
+        {IDP_TEST_NONE, "PICT", 144, IDP_TEST_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.type << " at " << c.dpi);
+        EXPECT_EQ(c.expected, ScaledResourceId(c.id, c.type, c.dpi));
+    }
 }
