@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "setup/resources/Resource.h"
 #include "streams/ResourceStream.h"
+#include "tests/support/PictureScales.h"
 #include "win/App.h"
 #include "win/FrameWindow.h"
 
@@ -62,6 +65,8 @@ struct AviSummary {
     bool riff = false;
     unsigned headerFrames = 0;
     unsigned headerStreams = 0;
+    unsigned width = 0;
+    unsigned height = 0;
     int videoStreams = 0;
     int otherStreams = 0;
     std::string handler;
@@ -85,6 +90,8 @@ void WalkChunks(const unsigned char* p, size_t size, AviSummary& avi)
         } else if (FourCc(chunk, "avih") && length >= 56) {
             avi.headerFrames = Le32(body + 16);
             avi.headerStreams = Le32(body + 24);
+            avi.width = Le32(body + 32);
+            avi.height = Le32(body + 36);
         } else if (FourCc(chunk, "strh") && length >= 8) {
             if (FourCc(body, "vids"))
                 ++avi.videoStreams;
@@ -115,29 +122,47 @@ AviSummary ReadAvi(const std::vector<unsigned char>& bytes)
 
 }
 
-TEST(Pictures, BitmapsHaveTheirSizesAndDepths)
+namespace {
+
+struct BitmapCase {
+    int id;
+    int width, height, bits;
+};
+// The sizes at 96 dpi.
+const BitmapCase Bitmaps[] = {
+    {IDB_BANNER, 347, 91, 8},
+    {IDB_SIDE_PICTURE, 265, 614, 8},
+    {IDB_SPLASH, 306, 230, 24},
+    {IDB_STRIP, 60, 206, 8},
+};
+
+constexpr int ScaleCount = static_cast<int>(sizeof PictureScales / sizeof PictureScales[0]);
+
+}
+
+TEST(Pictures, BitmapsHaveTheirSizesAndDepthsAtEveryScale)
 {
-    struct Case {
-        int id;
-        int width, height, bits;
-    };
-    const Case cases[] = {
-        {IDB_BANNER, 347, 91, 8},
-        {IDB_SIDE_PICTURE, 265, 614, 8},
-        {IDB_SPLASH, 306, 230, 24},
-        {IDB_STRIP, 60, 206, 8},
-    };
-    for (const Case& c : cases) {
+    for (const BitmapCase& c : Bitmaps) {
+        for (int k = 0; k < ScaleCount; ++k) {
+            SCOPED_TRACE(testing::Message() << c.id << " at " << PictureScales[k] << " %");
+            // A bitmap resource is the file without its 14-byte file header.
+            std::vector<unsigned char> bytes = ResourceBytes(MAKEINTRESOURCEA(2), PICTURE_SCALE_ID(c.id, k));
+            ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER));
+            BITMAPINFOHEADER info;
+            std::memcpy(&info, bytes.data(), sizeof info);
+            EXPECT_EQ(ScaledLength(c.width, PictureScales[k]), info.biWidth);
+            EXPECT_EQ(ScaledLength(c.height, PictureScales[k]), info.biHeight);
+            EXPECT_EQ(c.bits, info.biBitCount);
+            EXPECT_EQ(static_cast<DWORD>(BI_RGB), info.biCompression);
+        }
+    }
+}
+
+TEST(Pictures, EachDpiLoadsTheNearestScaleAtOrAbove)
+{
+    for (const BitmapCase& c : Bitmaps) {
         SCOPED_TRACE(c.id);
-        // A bitmap resource is the file without its 14-byte file header.
-        std::vector<unsigned char> bytes = ResourceBytes(MAKEINTRESOURCEA(2), c.id);
-        ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER));
-        BITMAPINFOHEADER info;
-        std::memcpy(&info, bytes.data(), sizeof info);
-        EXPECT_EQ(c.width, info.biWidth);
-        EXPECT_EQ(c.height, info.biHeight);
-        EXPECT_EQ(c.bits, info.biBitCount);
-        EXPECT_EQ(static_cast<DWORD>(BI_RGB), info.biCompression);
+        ExpectBitmapAtEveryScale(c.id, c.width, c.height);
     }
 }
 
@@ -150,6 +175,7 @@ TEST(Pictures, IconGroupsComeInTheOrderFileTypesCountIn)
               ids);
     for (int id : ids) {
         SCOPED_TRACE(id);
+        EXPECT_EQ(IconSizes, IconGroupSizes(id));
         for (int size : {32, 16}) {
             HICON icon = static_cast<HICON>(
                 LoadImageA(App::Instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
@@ -166,19 +192,32 @@ TEST(Pictures, IconGroupsComeInTheOrderFileTypesCountIn)
     }
 }
 
-TEST(Pictures, AnimationIsOnePlainVideoStreamWithMatchingFrameCount)
+TEST(Pictures, AnimationIsOnePlainVideoStreamWithMatchingFrameCountAtEveryScale)
 {
-    AviSummary avi = ReadAvi(NamedResourceBytes("AVI", IDR_ANIMATION));
-    ASSERT_TRUE(avi.riff);
-    EXPECT_EQ(1u, avi.headerStreams);
-    EXPECT_EQ(1, avi.videoStreams);
-    EXPECT_EQ(0, avi.otherStreams);
-    EXPECT_EQ("DIB ", avi.handler);
-    EXPECT_EQ(static_cast<unsigned>(BI_RGB), avi.compression);
-    EXPECT_EQ(8u, avi.bitCount);
-    EXPECT_GT(avi.frameChunks, 1);
-    EXPECT_EQ(static_cast<unsigned>(avi.frameChunks), avi.headerFrames);
-    EXPECT_EQ(avi.frameChunks, avi.indexEntries);
+    const int frames = ReadAvi(NamedResourceBytes("AVI", IDR_ANIMATION)).frameChunks;
+    EXPECT_GT(frames, 1);
+    for (int k = 0; k < ScaleCount; ++k) {
+        SCOPED_TRACE(testing::Message() << PictureScales[k] << " %");
+        AviSummary avi = ReadAvi(NamedResourceBytes("AVI", PICTURE_SCALE_ID(IDR_ANIMATION, k)));
+        ASSERT_TRUE(avi.riff);
+        EXPECT_EQ(static_cast<unsigned>(ScaledLength(48, PictureScales[k])), avi.width);
+        EXPECT_EQ(avi.width, avi.height);
+        EXPECT_EQ(1u, avi.headerStreams);
+        EXPECT_EQ(1, avi.videoStreams);
+        EXPECT_EQ(0, avi.otherStreams);
+        EXPECT_EQ("DIB ", avi.handler);
+        EXPECT_EQ(static_cast<unsigned>(BI_RGB), avi.compression);
+        EXPECT_EQ(8u, avi.bitCount);
+        EXPECT_EQ(frames, avi.frameChunks);
+        EXPECT_EQ(static_cast<unsigned>(avi.frameChunks), avi.headerFrames);
+        EXPECT_EQ(avi.frameChunks, avi.indexEntries);
+    }
+    for (const DpiPick& pick : DpiPicks) {
+        SCOPED_TRACE(testing::Message() << pick.dpi << " dpi");
+        int k = static_cast<int>(std::find(std::begin(PictureScales), std::end(PictureScales), pick.percent) -
+                                 std::begin(PictureScales));
+        EXPECT_EQ(PICTURE_SCALE_ID(IDR_ANIMATION, k), ScaledResourceId(IDR_ANIMATION, "AVI", pick.dpi));
+    }
 }
 
 TEST(Pictures, AnimationControlOpensAndPlaysTheAnimation)
@@ -190,9 +229,12 @@ TEST(Pictures, AnimationControlOpensAndPlaysTheAnimation)
     HWND control = CreateWindowExA(0, ANIMATE_CLASSA, "", WS_CHILD | WS_VISIBLE | ACS_TRANSPARENT, 10, 10, 60, 60,
                                    parent.Handle(), nullptr, App::Instance(), nullptr);
     ASSERT_NE(nullptr, control);
-    EXPECT_NE(0, SendMessageA(control, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
-                              reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDR_ANIMATION))));
-    EXPECT_NE(0, SendMessageA(control, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+    for (int k = 0; k < ScaleCount; ++k) {
+        SCOPED_TRACE(testing::Message() << PictureScales[k] << " %");
+        EXPECT_NE(0, SendMessageA(control, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
+                                  reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(PICTURE_SCALE_ID(IDR_ANIMATION, k)))));
+        EXPECT_NE(0, SendMessageA(control, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+    }
     // A missing animation is refused, so the check above can fail.
     EXPECT_EQ(0, SendMessageA(control, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
                               reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(4321))));

@@ -20,12 +20,12 @@ int ScaledResourceId(int id, LPCSTR type, int dpi)
         dpi = BaseDpi;
     // Compared in whole numbers: scale / 100 >= dpi / 96.
     for (int k = 0; k < ScaleCount; ++k) {
-        int scaled = id + PictureScaleIdStep * k;
+        int scaled = PICTURE_SCALE_ID(id, k);
         if (PictureScales[k] * BaseDpi >= dpi * 100LL && Embedded(scaled, type))
             return scaled;
     }
     for (int k = ScaleCount - 1; k >= 0; --k) {
-        int scaled = id + PictureScaleIdStep * k;
+        int scaled = PICTURE_SCALE_ID(id, k);
         if (Embedded(scaled, type))
             return scaled;
     }

@@ -121,11 +121,12 @@ private:
     HGDIOBJ previous;
 };
 
-// The scales a picture is drawn at, in percent of 96 dpi. The picture at
-// scale index k has the resource id base + PictureScaleIdStep * k, so the
-// 100 % picture keeps its plain id.
+#include "win/PictureScale.h"
+
+// The scales a picture is drawn at, in percent of 96 dpi; the picture at
+// index k has the resource id PICTURE_SCALE_ID(id, k). Each is its 96-dpi
+// size times the scale, rounded half up (as MulDiv rounds).
 constexpr int PictureScales[] = {100, 125, 150, 175, 200};
-constexpr int PictureScaleIdStep = 1000;
 
 // The resource id of picture id (of the given resource type) drawn for
 // dpi: the nearest scale at or above dpi / 96 among those embedded, else the

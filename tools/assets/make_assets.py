@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the setup kit's pictures and icons from code.
 
-    python3 tools/assets/make_assets.py [--check] [REPO_ROOT]
+    python3 tools/assets/make_assets.py [--check] [--jobs=N] [REPO_ROOT]
 
 writes, under REPO_ROOT (default: two folders above this file):
 
@@ -14,6 +14,12 @@ writes, under REPO_ROOT (default: two folders above this file):
     setup/resources/strip.bmp        60 x 206, 8-bit palette  (bitmap 200)
     setup/resources/animation.avi    48 x 48, 16 frames, uncompressed 8-bit,
                                      one video stream, no audio (AVI 120)
+
+and each picture again at 125, 150, 175 and 200 % (banner-125.bmp ...
+animation-200.avi, resource ids 1000, 2000, 3000 and 4000 above the 100 %
+one's), drawn at that size from the same description. Every icon holds
+16, 20, 24, 32, 40, 48 and 64 pixels square, each drawn at its size.
+--jobs=N draws the files in N processes (default: one a processor).
 
 Standard library only, and deterministic: no clock, no unseeded randomness,
 no dict-order dependence, so the same script and the same Python give the
@@ -28,18 +34,74 @@ and bluish tones that survive the OR.
 """
 
 import math
+import multiprocessing
 import os
 import struct
 import sys
 
+# The scales every picture is drawn at, in percent of 96 dpi. Each is drawn
+# afresh at its size from the same description; a picture at scale p is its
+# 96-dpi size times p / 100, rounded half up (as MulDiv rounds, so that a
+# window laid out by MulDiv meets its picture's edge exactly).
+SCALES = (100, 125, 150, 175, 200)
+
+
+def scaled_size(n, percent):
+    return (n * percent + 50) // 100
+
+
+def scaled_name(name, percent):
+    """banner.bmp at 100 %, banner-125.bmp at 125 %, ..."""
+    if percent == 100:
+        return name
+    stem, dot, ext = name.rpartition(".")
+    return "%s-%d.%s" % (stem, percent, ext)
+
+
 # Canvas: float RGB in 0..1, composited by coverage.
+#
+# A drawing is described in the coordinates of its 96-dpi size; the canvas
+# and its masks map them to device pixels by their scale. Shapes (strokes,
+# discs, rings, polygons, text) take the description's coordinates and
+# lengths. Drawings that compute each pixel walk device pixels and read the
+# description's coordinate of a pixel from at(): at 100 % it is the pixel's
+# own index, so the 100 % pictures are exactly what they were before scales.
 
 
 class Canvas:
-    def __init__(self, width, height, colour=(0.0, 0.0, 0.0)):
-        self.width = width
-        self.height = height
-        self.pixels = [list(colour) for _ in range(width * height)]
+    def __init__(self, width, height, colour=(0.0, 0.0, 0.0), percent=100):
+        self.scale = percent / 100.0
+        self.width = scaled_size(width, percent)
+        self.height = scaled_size(height, percent)
+        self.pixels = [list(colour) for _ in range(self.width * self.height)]
+
+    def mask(self):
+        return Mask(self.width, self.height, self.scale)
+
+    def at(self, device):
+        """The description's coordinate of a device pixel (its left or top
+        edge, as a pixel index reads at 100 %)."""
+        return (device + 0.5) / self.scale - 0.5
+
+    def cell(self, device):
+        """The description's pixel that a device pixel's centre falls in."""
+        return int(math.floor((device + 0.5) / self.scale))
+
+    def span(self, start, end):
+        """The device pixels whose centres lie in [start, end) of the
+        description."""
+        s = self.scale
+        return range(max(0, int(math.ceil(start * s - 0.5))), int(math.ceil(end * s - 0.5)))
+
+    def dot(self, x, y, colour, amount):
+        """Lights the description's pixel (x, y) by amount, spread over the
+        device pixels it covers by area."""
+        s = self.scale
+        for dy in range(int(math.floor(y * s)), int(math.ceil((y + 1) * s))):
+            cover_y = min(dy + 1, (y + 1) * s) - max(dy, y * s)
+            for dx in range(int(math.floor(x * s)), int(math.ceil((x + 1) * s))):
+                cover_x = min(dx + 1, (x + 1) * s) - max(dx, x * s)
+                self.add(dx, dy, colour, amount * cover_x * cover_y)
 
     def blend(self, x, y, colour, alpha):
         if alpha <= 0.0 or not (0 <= x < self.width and 0 <= y < self.height):
@@ -63,9 +125,10 @@ class Canvas:
 class Mask:
     """Coverage in 0..1, drawn into and then used to paint or glow."""
 
-    def __init__(self, width, height):
+    def __init__(self, width, height, scale=1.0):
         self.width = width
         self.height = height
+        self.scale = scale
         self.values = [0.0] * (width * height)
 
     def put(self, x, y, value):
@@ -75,13 +138,15 @@ class Mask:
                 self.values[i] = min(1.0, value)
 
     def blurred(self, radius):
-        """Box blur run three times, close to a Gaussian of that radius."""
+        """Box blur run three times, close to a Gaussian of that radius (in
+        the description's pixels)."""
         w, h = self.width, self.height
+        radius = max(1, int(radius * self.scale + 0.5))
         values = self.values[:]
         for _ in range(3):
             values = _box_pass(values, w, h, radius, horizontal=True)
             values = _box_pass(values, w, h, radius, horizontal=False)
-        out = Mask(w, h)
+        out = Mask(w, h, self.scale)
         out.values = values
         return out
 
@@ -121,7 +186,9 @@ def _segment_distance(px, py, ax, ay, bx, by):
 
 def stroke(mask, points, thickness):
     """A polyline with round ends and joins."""
-    half = thickness / 2.0
+    s = mask.scale
+    points = [(x * s, y * s) for x, y in points]
+    half = thickness * s / 2.0
     for (ax, ay), (bx, by) in zip(points, points[1:]):
         x0 = int(math.floor(min(ax, bx) - half - 1))
         x1 = int(math.ceil(max(ax, bx) + half + 1))
@@ -134,6 +201,8 @@ def stroke(mask, points, thickness):
 
 
 def disc(mask, cx, cy, radius):
+    s = mask.scale
+    cx, cy, radius = cx * s, cy * s, radius * s
     for y in range(max(0, int(cy - radius - 1)), min(mask.height, int(cy + radius + 2))):
         for x in range(max(0, int(cx - radius - 1)), min(mask.width, int(cx + radius + 2))):
             d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
@@ -141,7 +210,9 @@ def disc(mask, cx, cy, radius):
 
 
 def ring(mask, cx, cy, radius, thickness):
-    half = thickness / 2.0
+    s = mask.scale
+    cx, cy, radius = cx * s, cy * s, radius * s
+    half = thickness * s / 2.0
     outer = radius + half
     for y in range(max(0, int(cy - outer - 1)), min(mask.height, int(cy + outer + 2))):
         for x in range(max(0, int(cx - outer - 1)), min(mask.width, int(cx + outer + 2))):
@@ -150,6 +221,8 @@ def ring(mask, cx, cy, radius, thickness):
 
 
 def rounded_rect(mask, x0, y0, x1, y1, radius):
+    s = mask.scale
+    x0, y0, x1, y1, radius = x0 * s, y0 * s, x1 * s, y1 * s, radius * s
     for y in range(max(0, int(y0) - 1), min(mask.height, int(y1) + 2)):
         for x in range(max(0, int(x0) - 1), min(mask.width, int(x1) + 2)):
             px, py = x + 0.5, y + 0.5
@@ -165,6 +238,8 @@ def rounded_rect(mask, x0, y0, x1, y1, radius):
 
 def polygon(mask, points):
     """Filled polygon, 4 x 4 samples a pixel."""
+    s = mask.scale
+    points = [(x * s, y * s) for x, y in points]
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
     for y in range(max(0, int(min(ys))), min(mask.height, int(max(ys)) + 1)):
@@ -188,22 +263,23 @@ def _inside(points, px, py):
     return inside
 
 
-def paint(canvas, mask, colour_at, strength=1.0, ox=0, oy=0):
-    """Blends colour_at(x, y) into canvas through mask placed at (ox, oy)."""
+def paint(canvas, mask, colour_at, strength=1.0):
+    """Blends colour_at(x, y) into canvas through mask; colour_at takes the
+    description's coordinates."""
     for y in range(mask.height):
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.0:
-                colour = colour_at(x + ox, y + oy) if callable(colour_at) else colour_at
-                canvas.blend(x + ox, y + oy, colour, a * strength)
+                colour = colour_at(canvas.at(x), canvas.at(y)) if callable(colour_at) else colour_at
+                canvas.blend(x, y, colour, a * strength)
 
 
-def glow(canvas, mask, colour, strength, ox=0, oy=0):
+def glow(canvas, mask, colour, strength):
     for y in range(mask.height):
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.002:
-                canvas.add(x + ox, y + oy, colour, a * strength)
+                canvas.add(x, y, colour, a * strength)
 
 
 # A stroke font of our own. Glyphs sit on a grid 10 units high (0 = cap
@@ -460,27 +536,27 @@ CHROME = [(0.0, WHITE), (0.42, ICE), (0.52, STEEL), (0.62, (0.62, 0.78, 1.0)), (
 # Bitmap 116: the title banner.
 
 
-def banner():
+def banner(percent=100):
     w, h = 347, 91
-    canvas = Canvas(w, h)
+    canvas = Canvas(w, h, percent=percent)
 
     scale, thickness = 4.9, 6.2
     title = "Quorvex"
-    title_mask = Mask(w, h)
+    title_mask = canvas.mask()
     x0, top = 22.0, 12.0
     end = draw_text(title_mask, title, x0, top, scale, thickness, spacing=1.9, slant=0.16)
     glow(canvas, title_mask.blurred(4), CYAN, 0.9)
     paint(canvas, title_mask, lambda x, y: ramp(CHROME, (y - top) / (10 * scale)))
 
     # A highlight along the top of the letters.
-    shine = Mask(w, h)
+    shine = canvas.mask()
     draw_text(shine, title, x0 + 0.6, top - 0.8, scale, 1.6, spacing=1.9, slant=0.16)
     for i, v in enumerate(shine.values):
         if v > 0 and title_mask.values[i] > 0.9:
-            canvas.add(i % w, i // w, WHITE, v * 0.35)
+            canvas.add(i % canvas.width, i // canvas.width, WHITE, v * 0.35)
 
     # The swoosh under the title, thinning towards both ends.
-    swoosh = Mask(w, h)
+    swoosh = canvas.mask()
     for i in range(60):
         t0, t1 = i / 60.0, (i + 1) / 60.0
         def at(t):
@@ -489,7 +565,7 @@ def banner():
     glow(canvas, swoosh.blurred(2), CYAN, 0.6)
     paint(canvas, swoosh, lambda x, y: mix(CYAN, WHITE, x / w))
 
-    tag = Mask(w, h)
+    tag = canvas.mask()
     tag_scale = 0.85
     tag_text = "MULTIMEDIA AUTHORING"
     tag_x = w - 14 - text_width(tag_text, tag_scale, 1.6)
@@ -497,7 +573,7 @@ def banner():
     paint(canvas, tag, (0.78, 0.84, 0.95))
 
     # A spark where the swoosh ends.
-    spark = Mask(w, h)
+    spark = canvas.mask()
     disc(spark, end + 24, 71, 2.2)
     glow(canvas, spark.blurred(3), WHITE, 2.5)
     paint(canvas, spark, WHITE)
@@ -507,9 +583,10 @@ def banner():
 # Bitmap 117: the tall picture down the left edge.
 
 
-def side_picture():
+def side_picture(percent=100):
     w, h = 265, 614
-    canvas = Canvas(w, h)
+    canvas = Canvas(w, h, percent=percent)
+    s = canvas.scale
     rnd = Lcg(1999)
 
     # Stars, thinning out towards the bottom.
@@ -517,11 +594,11 @@ def side_picture():
         x, y = int(rnd.next() * w), int(rnd.next() * h)
         b = 0.25 + 0.75 * rnd.next() ** 3
         if rnd.next() < 1.0 - y / (1.4 * h):
-            canvas.add(x, y, mix(ICE, WHITE, rnd.next()), b)
+            canvas.dot(x, y, mix(ICE, WHITE, rnd.next()), b)
 
     # The emblem: a lens of rings with a glowing core.
     cx, cy = 132.0, 150.0
-    rings = Mask(w, h)
+    rings = canvas.mask()
     ring(rings, cx, cy, 92, 5.0)
     ring(rings, cx, cy, 78, 1.4)
     ring(rings, cx, cy, 104, 1.0)
@@ -529,28 +606,28 @@ def side_picture():
     glow(canvas, rings.blurred(6), CYAN, 0.85)
     paint(canvas, rings, lambda x, y: ramp(CHROME, (y - (cy - 104)) / 216.0))
 
-    core = Mask(w, h)
+    core = canvas.mask()
     disc(core, cx, cy, 60)
-    for y in range(int(cy - 62), int(cy + 62)):
-        for x in range(int(cx - 62), int(cx + 62)):
-            a = core.values[y * w + x]
+    for y in range(int((cy - 62) * s), int((cy + 62) * s)):
+        for x in range(int((cx - 62) * s), int((cx + 62) * s)):
+            a = core.values[y * canvas.width + x]
             if a <= 0:
                 continue
             # A sphere lit from the upper left.
-            dx, dy = (x + 0.5 - cx) / 60.0, (y + 0.5 - cy) / 60.0
+            dx, dy = (canvas.at(x) + 0.5 - cx) / 60.0, (canvas.at(y) + 0.5 - cy) / 60.0
             z = math.sqrt(max(0.0, 1.0 - dx * dx - dy * dy))
             light = max(0.0, (-dx * 0.5 - dy * 0.6 + z * 0.62))
             colour = ramp([(0.0, (0.02, 0.10, 0.35)), (0.55, (0.15, 0.45, 0.95)), (0.85, ICE), (1.0, WHITE)], light)
             canvas.blend(x, y, colour, a)
 
     # A play mark on the sphere: this is a multimedia product.
-    play = Mask(w, h)
+    play = canvas.mask()
     polygon(play, [(cx - 16, cy - 26), (cx - 16, cy + 26), (cx + 28, cy)])
     glow(canvas, play.blurred(3), WHITE, 0.5)
     paint(canvas, play, WHITE, 0.92)
 
     # Rays from the emblem, fading out.
-    rays = Mask(w, h)
+    rays = canvas.mask()
     for i in range(9):
         a = math.radians(200 + i * 17)
         length = 130 + 40 * rnd.next()
@@ -558,8 +635,8 @@ def side_picture():
                       (cx + length * 1.6 * math.cos(a), cy - length * 1.6 * math.sin(a))], 1.2)
     for i, v in enumerate(rays.values):
         if v > 0:
-            y = i // w
-            canvas.add(i % w, y, ICE, v * max(0.0, 1.0 - abs(y - cy) / 300.0) * 0.7)
+            x, y = i % canvas.width, i // canvas.width
+            canvas.add(x, y, ICE, v * max(0.0, 1.0 - abs(canvas.at(y) - cy) / 300.0) * 0.7)
 
     # A film strip curving down the picture.
     strip_top, strip_bottom = 300, 600
@@ -567,53 +644,70 @@ def side_picture():
     def strip_centre(y):
         return 70 + 70 * math.sin((y - strip_top) / (strip_bottom - strip_top) * 2.4 + 0.3)
 
-    frames = []
-    for y in range(strip_top, strip_bottom):
+    for yd in canvas.span(strip_top, strip_bottom):
+        y = canvas.at(yd)
         centre = strip_centre(y)
-        for x in range(int(centre - 36), int(centre + 37)):
-            d = abs(x + 0.5 - centre)
-            edge = min(1.0, 36.5 - d)
+        # The film's edges are smoothed over one device pixel.
+        for xd in range(int((centre - 37.5) * s), int((centre + 37.5) * s) + 1):
+            d = abs(xd + 0.5 - centre * s)
+            edge = min(1.0, 36.5 * s - d)
             fade = min(1.0, (y - strip_top) / 20.0, (strip_bottom - y) / 30.0)
-            canvas.blend(x, y, (0.26, 0.28, 0.36), max(0.0, edge) * fade)
-        if (y - strip_top) % 12 < 6:
+            canvas.blend(xd, yd, (0.26, 0.28, 0.36), max(0.0, edge) * fade)
+        if (canvas.cell(yd) - strip_top) % 12 < 6:
             for side in (-1, 1):
-                for x in range(int(centre + side * 31) - 2, int(centre + side * 31) + 3):
-                    canvas.blend(x, y, (0.0, 0.0, 0.0), 0.95)
-        if (y - strip_top) % 62 == 8:
-            frames.append(y)
+                hole = int(centre + side * 31)
+                for xd in canvas.span(hole - 2, hole + 3):
+                    canvas.blend(xd, yd, (0.0, 0.0, 0.0), 0.95)
+    frames = [y for y in range(strip_top, strip_bottom) if (y - strip_top) % 62 == 8]
     for index, y0 in enumerate(frames):
-        # Each frame a small landscape: sky, sun, hills; sheared row by row
-        # to follow the strip's curve.
-        for y in range(y0, y0 + 46):
-            t = (y - y0) / 46.0
-            centre = strip_centre(y)
-            for x in range(int(centre - 24), int(centre + 25)):
-                sky = ramp([(0.0, (0.35, 0.55, 1.0)), (0.7, (0.95, 0.75, 0.85)), (1.0, GOLD)], t)
-                hill = y0 + 30 + 6 * math.sin((x - centre) / 7.0 + index * 1.7)
-                if y > hill:
-                    sky = mix((0.12, 0.30, 0.25), (0.05, 0.15, 0.12), (y - hill) / 16.0)
-                sun = math.hypot(x - (centre + 10 - index * 5), y - (y0 + 18 - index * 2))
-                if sun < 7 and y <= hill:
-                    sky = mix(sky, (1.0, 0.95, 0.7), min(1.0, 7 - sun))
-                canvas.blend(x, y, sky, 1.0)
+        # Sheared row by row to follow the strip's curve.
+        landscape(canvas, index, y0, 46, strip_centre, (24, 25), (30, 6, 7.0, 1.7), 16.0, (10, 5, 18, 2, 7))
 
     # The maker's name at the foot.
-    maker = Mask(w, h)
+    maker = canvas.mask()
     draw_text(maker, "BRENLO", 92, 594, 1.1, 1.4, spacing=2.2)
     paint(canvas, maker, (0.7, 0.76, 0.9))
     return canvas
 
 
-# Icons: 32 x 32 and 16 x 16, 32-bit with alpha.
+def landscape(canvas, index, y0, height, centre_at, half_width, hill, hill_depth, sun):
+    """One film frame's small landscape (sky, sun, hills), index-th of its
+    film, its rows from y0 over height. centre_at(y) is the frame's centre
+    on row y, half_width the frame's extent left and right of it. hill is
+    (the hills' height below the frame's top, their swing, period and phase
+    step a frame), hill_depth how far down they darken; sun is (its offset
+    right of the centre and its step left a frame, its depth below the top
+    and its step up a frame, its radius)."""
+    s = canvas.scale
+    left, right = half_width
+    base, swing, period, phase = hill
+    sun_dx, sun_step_x, sun_dy, sun_step_y, sun_radius = sun
+    for yd in canvas.span(y0, y0 + height):
+        y = canvas.at(yd)
+        t = (y - y0) / float(height)
+        centre = centre_at(y)
+        for xd in canvas.span(int(centre - left), int(centre + right)):
+            x = canvas.at(xd)
+            sky = ramp([(0.0, (0.35, 0.55, 1.0)), (0.7, (0.95, 0.75, 0.85)), (1.0, GOLD)], t)
+            top = y0 + base + swing * math.sin((x - centre) / period + index * phase)
+            if y > top:
+                sky = mix((0.12, 0.30, 0.25), (0.05, 0.15, 0.12), (y - top) / hill_depth)
+            sun = math.hypot(x - (centre + sun_dx - index * sun_step_x), y - (y0 + sun_dy - index * sun_step_y))
+            if sun < sun_radius and y <= top:
+                sky = mix(sky, (1.0, 0.95, 0.7), min(1.0, (sun_radius - sun) * s))
+            canvas.blend(xd, yd, sky, 1.0)
 
+
+# Icons: 16 to 64 pixels square, 32-bit with alpha, each size drawn at its size.
 
 
 def draw_emblem(canvas, cx, cy, r, angle=0.0, glow_strength=0.85):
     """The product's emblem: rings around a lit sphere with a play mark and
     a handle, r the main ring's radius. angle turns the light (animation)."""
     w, h = canvas.width, canvas.height
+    s = canvas.scale
     k = r / 92.0
-    rings = Mask(w, h)
+    rings = canvas.mask()
     ring(rings, cx, cy, r, max(1.2, 5.0 * k))
     ring(rings, cx, cy, 78 * k, max(0.8, 1.4 * k))
     stroke(rings, [(cx + 48 * k, cy + 48 * k), (cx + 96 * k, cy + 102 * k)], max(1.5, 9.0 * k))
@@ -621,90 +715,84 @@ def draw_emblem(canvas, cx, cy, r, angle=0.0, glow_strength=0.85):
     paint(canvas, rings, lambda x, y: ramp(CHROME, (y - (cy - r)) / (2.0 * r)))
 
     radius = 60 * k
-    core = Mask(w, h)
+    core = canvas.mask()
     disc(core, cx, cy, radius)
     lx, ly = -0.5 * math.cos(angle) + 0.5 * math.sin(angle), -0.6 * math.cos(angle) - 0.3 * math.sin(angle)
-    for y in range(max(0, int(cy - radius - 2)), min(h, int(cy + radius + 2))):
-        for x in range(max(0, int(cx - radius - 2)), min(w, int(cx + radius + 2))):
+    for y in range(max(0, int((cy - radius - 2) * s)), min(h, int((cy + radius + 2) * s))):
+        for x in range(max(0, int((cx - radius - 2) * s)), min(w, int((cx + radius + 2) * s))):
             a = core.values[y * w + x]
             if a <= 0:
                 continue
-            dx, dy = (x + 0.5 - cx) / radius, (y + 0.5 - cy) / radius
+            dx, dy = (canvas.at(x) + 0.5 - cx) / radius, (canvas.at(y) + 0.5 - cy) / radius
             z = math.sqrt(max(0.0, 1.0 - dx * dx - dy * dy))
             light = max(0.0, dx * lx + dy * ly + z * 0.62)
             colour = ramp([(0.0, (0.02, 0.10, 0.35)), (0.55, (0.15, 0.45, 0.95)), (0.85, ICE), (1.0, WHITE)], light)
             canvas.blend(x, y, colour, a)
-    play = Mask(w, h)
+    play = canvas.mask()
     polygon(play, [(cx - 16 * k, cy - 26 * k), (cx - 16 * k, cy + 26 * k), (cx + 28 * k, cy)])
     paint(canvas, play, WHITE, 0.92)
 
 
-def splash():
-    """Bitmap 118, 306 x 230, 24-bit: the first page's picture."""
+def splash(percent=100):
+    """Bitmap 118, 306 x 230 at 100 %, 24-bit: the first page's picture."""
     w, h = 306, 230
-    canvas = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            t = y / h
-            c = ramp([(0.0, (0.02, 0.05, 0.25)), (0.6, (0.05, 0.2, 0.6)), (1.0, (0.1, 0.45, 0.85))], t)
-            canvas.pixels[y * w + x] = list(c)
+    canvas = Canvas(w, h, percent=percent)
+    s = canvas.scale
+    for yd in range(canvas.height):
+        t = canvas.at(yd) / h
+        c = ramp([(0.0, (0.02, 0.05, 0.25)), (0.6, (0.05, 0.2, 0.6)), (1.0, (0.1, 0.45, 0.85))], t)
+        for xd in range(canvas.width):
+            canvas.pixels[yd * canvas.width + xd] = list(c)
     rnd = Lcg(118)
     for _ in range(90):
         x, y = int(rnd.next() * w), int(rnd.next() * h * 0.6)
-        canvas.add(x, y, WHITE, 0.3 + 0.7 * rnd.next() ** 2)
-    # Hills along the foot.
-    for x in range(w):
+        canvas.dot(x, y, WHITE, 0.3 + 0.7 * rnd.next() ** 2)
+    # Hills along the foot, their top edge smoothed over one device pixel.
+    for xd in range(canvas.width):
+        x = canvas.at(xd)
         top = 190 + 12 * math.sin(x / 37.0) + 6 * math.sin(x / 13.0 + 1.0)
-        for y in range(int(top), h):
-            canvas.blend(x, y, mix((0.05, 0.25, 0.3), (0.02, 0.1, 0.12), (y - top) / 40.0), min(1.0, y + 1 - top))
+        for yd in range(int(top * s), canvas.height):
+            colour = mix((0.05, 0.25, 0.3), (0.02, 0.1, 0.12), (canvas.at(yd) - top) / 40.0)
+            canvas.blend(xd, yd, colour, min(1.0, yd + 1 - top * s))
     draw_emblem(canvas, 78, 96, 52)
-    title = Mask(w, h)
+    title = canvas.mask()
     end = draw_text(title, "Quorvex", 140, 62, 2.45, 3.4, spacing=1.9, slant=0.16)
     glow(canvas, title.blurred(3), CYAN, 0.8)
     paint(canvas, title, lambda x, y: ramp(CHROME, (y - 62) / 24.5))
-    sub = Mask(w, h)
+    sub = canvas.mask()
     draw_text(sub, "SETUP", end - text_width("SETUP", 1.3, 2.0), 96, 1.3, 1.7, spacing=2.0)
     paint(canvas, sub, ICE)
-    maker = Mask(w, h)
+    maker = canvas.mask()
     draw_text(maker, "BRENLO", w - 12 - text_width("BRENLO", 0.9, 2.0), h - 16, 0.9, 1.2, spacing=2.0)
     paint(canvas, maker, (0.75, 0.85, 0.9))
     return canvas
 
 
-def strip():
-    """Bitmap 200, 60 x 206, 8-bit palette: the picture in the wizard
-    frame's left strip, a film strip running down."""
+def strip(percent=100):
+    """Bitmap 200, 60 x 206 at 100 %, 8-bit palette: the picture in the
+    wizard frame's left strip, a film strip running down."""
     w, h = 60, 206
-    canvas = Canvas(w, h)
-    for y in range(h):
-        for x in range(w):
-            canvas.pixels[y * w + x] = list(ramp([(0.0, (0.05, 0.12, 0.45)), (1.0, (0.0, 0.02, 0.12))], y / h))
-    for y in range(h):
-        for x in range(8, 52):
-            canvas.blend(x, y, (0.2, 0.22, 0.3), 1.0)
-        if y % 10 < 5:
-            for x in list(range(11, 15)) + list(range(45, 49)):
-                canvas.blend(x, y, (0.0, 0.0, 0.0), 1.0)
+    canvas = Canvas(w, h, percent=percent)
+    for yd in range(canvas.height):
+        c = ramp([(0.0, (0.05, 0.12, 0.45)), (1.0, (0.0, 0.02, 0.12))], canvas.at(yd) / h)
+        for xd in range(canvas.width):
+            canvas.pixels[yd * canvas.width + xd] = list(c)
+    for yd in range(canvas.height):
+        for xd in canvas.span(8, 52):
+            canvas.blend(xd, yd, (0.2, 0.22, 0.3), 1.0)
+        if canvas.cell(yd) % 10 < 5:
+            for xd in list(canvas.span(11, 15)) + list(canvas.span(45, 49)):
+                canvas.blend(xd, yd, (0.0, 0.0, 0.0), 1.0)
     for index, y0 in enumerate(range(6, h - 30, 40)):
-        for y in range(y0, y0 + 32):
-            t = (y - y0) / 32.0
-            for x in range(17, 43):
-                sky = ramp([(0.0, (0.35, 0.55, 1.0)), (0.7, (0.95, 0.75, 0.85)), (1.0, GOLD)], t)
-                hill = y0 + 21 + 4 * math.sin((x - 30) / 5.0 + index * 1.3)
-                if y > hill:
-                    sky = mix((0.12, 0.30, 0.25), (0.05, 0.15, 0.12), (y - hill) / 10.0)
-                sun = math.hypot(x - (36 - index * 3), y - (y0 + 10))
-                if sun < 4.5 and y <= hill:
-                    sky = mix(sky, (1.0, 0.95, 0.7), min(1.0, 4.5 - sun))
-                canvas.blend(x, y, sky, 1.0)
+        landscape(canvas, index, y0, 32, lambda y: 30, (13, 13), (21, 4, 5.0, 1.3), 10.0, (6, 3, 10, 0, 4.5))
     return canvas
 
 
-def animation_frames(count=16, size=48):
+def animation_frames(count=16, size=48, percent=100):
     """AVI 120: the emblem turning its light round, on black."""
     frames = []
     for i in range(count):
-        canvas = Canvas(size, size)
+        canvas = Canvas(size, size, percent=percent)
         draw_emblem(canvas, size / 2.0 - 2, size / 2.0 - 2, 17.0, angle=2 * math.pi * i / count, glow_strength=0.6)
         # The first pixel is the animation control's transparent colour.
         canvas.pixels[0] = [0.0, 0.0, 0.0]
@@ -790,15 +878,18 @@ def document_icon(size, label, colour):
     alpha = Mask(size, size)
     alpha.values = [max(a, b) for a, b in zip(page.values, band.values)]
     if size >= 32:
+        # The type's name, where there is room for it to be read.
         text = Mask(size, size)
-        scale = 0.62
-        x = 16 - text_width(label, scale, 1.8) / 2
-        draw_text(text, label, x, 17.8, scale, 1.25, spacing=1.8)
+        scale = 0.62 * s
+        x = 16 * s - text_width(label, scale, 1.8) / 2
+        draw_text(text, label, x, 17.8 * s, scale, 1.25 * s, spacing=1.8)
         paint(canvas, text, WHITE)
     else:
+        # Two lines of "text" instead, laid out on a 16-pixel grid.
+        g = size / 16.0
         lines = Mask(size, size)
         for y in (4, 6.5):
-            stroke(lines, [(3.5, y), (9, y)], 0.8)
+            stroke(lines, [(3.5 * g, y * g), (9 * g, y * g)], 0.8 * g)
         paint(canvas, lines, (0.55, 0.6, 0.7))
     return _rgba(canvas, alpha)
 
@@ -806,31 +897,68 @@ def document_icon(size, label, colour):
 
 
 def outputs():
-    """(folder under the root, file name, bytes) of every generated file."""
+    """(folder under the root, file name, scale, function drawing its bytes)
+    of every generated file."""
     res = os.path.join("setup", "resources")
-    for name, data in setup_outputs():
-        yield res, name, data
+    return [(res, name, percent, draw) for name, percent, draw in setup_outputs()]
+
+
+def _draw(index):
+    return outputs()[index][3]()
+
+
+def draw_all(jobs):
+    """(folder, name, bytes) of every file, drawn by jobs processes. Each
+    file is drawn whole by one process from the same description, so the
+    bytes do not depend on how many there are."""
+    files = outputs()
+    if jobs <= 1:
+        drawn = [draw() for _, _, _, draw in files]
+    else:
+        with multiprocessing.get_context("fork").Pool(jobs) as pool:
+            # The largest scales first, so that no process is left alone
+            # with a large picture at the end.
+            order = sorted(range(len(files)), key=lambda i: -files[i][2])
+            results = dict(zip(order, pool.map(_draw, order, chunksize=1)))
+        drawn = [results[i] for i in range(len(files))]
+    return [(folder, name, data) for (folder, name, _, _), data in zip(files, drawn)]
+
+
+# The icon sizes Windows asks for between 100 and 200 %: small icons at
+# 16 to 32, large ones at 32 to 64 (28 and 56 it makes from their
+# neighbours).
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
 
 
 def setup_outputs():
-    yield "banner.bmp", bmp8(banner())
-    yield "side.bmp", bmp8(side_picture())
-    yield "setup.ico", ico([(32, app_icon(32, "install")), (16, app_icon(16, "install"))])
-    yield "uninstall.ico", ico([(32, app_icon(32, "uninstall")), (16, app_icon(16, "uninstall"))])
+    """(file name, scale, function drawing its bytes); the pictures once a
+    scale, the icons (every size in one file) once."""
+    for percent in SCALES:
+        yield scaled_name("banner.bmp", percent), percent, lambda p=percent: bmp8(banner(p))
+        yield scaled_name("side.bmp", percent), percent, lambda p=percent: bmp8(side_picture(p))
+    yield "setup.ico", 100, lambda: ico([(n, app_icon(n, "install")) for n in ICON_SIZES])
+    yield "uninstall.ico", 100, lambda: ico([(n, app_icon(n, "uninstall")) for n in ICON_SIZES])
     for name, label, colour in DOCUMENT_TYPES:
-        yield name, ico([(32, document_icon(32, label, colour)), (16, document_icon(16, label, colour))])
-    yield "splash.bmp", bmp24(splash())
-    yield "strip.bmp", bmp8(strip())
-    yield "animation.avi", avi8(animation_frames(), 8)
+        yield name, 100, lambda l=label, c=colour: ico([(n, document_icon(n, l, c)) for n in ICON_SIZES])
+    for percent in SCALES:
+        yield scaled_name("splash.bmp", percent), percent, lambda p=percent: bmp24(splash(p))
+        yield scaled_name("strip.bmp", percent), percent, lambda p=percent: bmp8(strip(p))
+        yield scaled_name("animation.avi", percent), percent, lambda p=percent: avi8(animation_frames(percent=p), 8)
 
 
 def main():
     args = sys.argv[1:]
     check = "--check" in args
-    args = [a for a in args if a != "--check"]
-    root = args[0] if args else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    jobs = os.cpu_count() or 1
+    rest = []
+    for a in args:
+        if a.startswith("--jobs="):
+            jobs = int(a.split("=", 1)[1])
+        elif a != "--check":
+            rest.append(a)
+    root = rest[0] if rest else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     stale = []
-    for folder, name, data in outputs():
+    for folder, name, data in draw_all(jobs):
         res = os.path.normpath(os.path.join(root, folder))
         path = os.path.join(res, name)
         if check:

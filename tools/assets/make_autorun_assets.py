@@ -7,8 +7,11 @@ Remake them, from the repository's root:
     python3 tools/assets/make_autorun_assets.py
 
 It writes
-    autorun/resources/autorun.bmp   bitmap 108, 600 x 407, 8-bit palette
-    autorun/resources/autorun.ico   icon 105, 32 x 32 and 16 x 16
+    autorun/resources/autorun.bmp   bitmap 108, 600 x 407, 8-bit palette,
+                                    and autorun-125.bmp to autorun-200.bmp,
+                                    the same picture drawn at 125, 150, 175
+                                    and 200 % (bitmaps 1108 to 4108)
+    autorun/resources/autorun.ico   icon 105, 16 to 64 pixels square
     autorun/tests/probe.cur         cursor 106 of the tests' probe library,
                                     32 x 32 monochrome, hot spot (7, 3)
 and the output is byte-for-byte the same on every run. With --check it
@@ -18,6 +21,13 @@ The letters come from a 5 x 7 pixel font of our own, scaled by whole
 pixels. The picture is drawn straight in palette indexes: each material
 (sky, disc, gold, steel, ink) owns a ramp of palette entries, so that no
 colour is lost to quantising.
+
+The picture is described in the pixels of its 100 % size and drawn afresh
+at every scale: the sky and the disc are computed at each device pixel,
+and the letters' pixels and the plates' edges and bevels are whole device
+pixels at each scale (a font pixel of 2 is 3 at 125 %), so that no scale
+has uneven letters. Lengths scale rounded half up, as MulDiv rounds: the
+plates lie exactly under the hot areas a window lays out with MulDiv.
 """
 
 import math
@@ -26,6 +36,17 @@ import struct
 import sys
 
 WIDTH, HEIGHT = 600, 407
+
+# The scales the picture is drawn at, in percent of 96 dpi.
+SCALES = (100, 125, 150, 175, 200)
+
+# The icon sizes Windows asks for between 100 and 200 %.
+ICON_SIZES = (16, 20, 24, 32, 40, 48, 64)
+
+
+def scaled(n, percent):
+    """A length of the 100 % picture at percent, rounded half up."""
+    return (n * percent + 50) // 100
 
 # The two hot areas of the launcher, in pixels (left, top, right, bottom;
 # right and bottom exclusive): the plates are drawn exactly under them.
@@ -84,15 +105,16 @@ FONT = {
 GLYPH_W, GLYPH_H = 5, 7
 
 
-def text_size(text, scale, bold=False):
+def text_size(text, scale, bold=0):
     advance = (GLYPH_W + 1) * scale
-    width = len(text) * advance - scale + (1 if bold else 0)
+    width = len(text) * advance - scale + bold
     return width, GLYPH_H * scale
 
 
-def text_pixels(text, x0, y0, scale, bold=False):
-    """The set of pixels the text covers, top-left corner at (x0, y0);
-    bold widens every stroke by one pixel to the right."""
+def text_pixels(text, x0, y0, scale, bold=0):
+    """The set of pixels the text covers, top-left corner at (x0, y0), a
+    font pixel scale pixels square; bold widens every stroke by that many
+    pixels to the right."""
     covered = set()
     for n, ch in enumerate(text):
         rows = FONT[ch]
@@ -102,7 +124,7 @@ def text_pixels(text, x0, y0, scale, bold=False):
                 if bit != "#":
                     continue
                 for dy in range(scale):
-                    for dx in range(scale + (1 if bold else 0)):
+                    for dx in range(scale + bold):
                         covered.add((gx + col * scale + dx, y0 + row * scale + dy))
     return covered
 
@@ -160,38 +182,55 @@ class Lcg:
         return self.state / 4294967296.0
 
 
-def draw_picture():
-    w, h = WIDTH, HEIGHT
+def draw_picture(percent=100):
+    w, h = scaled(WIDTH, percent), scaled(HEIGHT, percent)
+    k = percent / 100.0
     px = [0] * (w * h)
 
     def put(x, y, index):
         if 0 <= x < w and 0 <= y < h:
             px[y * w + x] = index
 
+    def at(device):
+        # The 100 % picture's coordinate of a device pixel.
+        return (device + 0.5) / k - 0.5
+
+    def cells(start, end):
+        # The device pixels whose centres lie in [start, end) of the 100 %
+        # picture.
+        return range(int(math.ceil(start * k - 0.5)), int(math.ceil(end * k - 0.5)))
+
     # Night sky: darker at the top, a light band falling across it, and an
     # ordered dither so that the ramp shows no steps.
     bayer = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
-    for y in range(h):
-        for x in range(w):
-            t = 0.15 + 0.6 * (y / h)
+    for yd in range(h):
+        y = at(yd)
+        for xd in range(w):
+            x = at(xd)
+            t = 0.15 + 0.6 * (y / HEIGHT)
             band = math.exp(-(((x - 1.3 * y) - 120) / 160.0) ** 2)
             t += 0.25 * band
-            t += (bayer[y % 4][x % 4] - 7.5) / 16.0 / 95.0
-            put(x, y, shade("sky", t))
+            t += (bayer[yd % 4][xd % 4] - 7.5) / 16.0 / 95.0
+            put(xd, yd, shade("sky", t))
 
     rnd = Lcg(108)
     for _ in range(140):
-        x, y = int(rnd.next() * w), int(rnd.next() * 290)
+        x, y = int(rnd.next() * WIDTH), int(rnd.next() * 290)
         bright = 0.4 + 0.6 * rnd.next() ** 2
-        put(x, y, shade("ink", bright))
+        stars = [(x, y, bright)]
         if bright > 0.85:
-            for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                put(x + dx, y + dy, shade("ink", bright * 0.6))
+            stars += [(x + dx, y + dy, bright * 0.6) for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))]
+        for sx, sy, light in stars:
+            for yd in cells(sy, sy + 1):
+                for xd in cells(sx, sx + 1):
+                    put(xd, yd, shade("ink", light))
 
     # A compact disc rising behind the title, lit from the upper left.
     cx, cy, outer, hole = 455, 170, 128, 18
-    for y in range(cy - outer, cy + outer + 1):
-        for x in range(cx - outer, cx + outer + 1):
+    for yd in cells(cy - outer, cy + outer + 1):
+        y = at(yd)
+        for xd in cells(cx - outer, cx + outer + 1):
+            x = at(xd)
             d = math.hypot(x - cx, y - cy)
             if d > outer or d < hole:
                 continue
@@ -201,59 +240,63 @@ def draw_picture():
                 light = 0.35 + 0.15 * ((d - hole) / 22.0)
             if d > outer - 2:
                 light = 0.25
-            light += (bayer[y % 4][x % 4] - 7.5) / 16.0 / 47.0
-            put(x, y, shade("disc", light))
+            light += (bayer[yd % 4][xd % 4] - 7.5) / 16.0 / 47.0
+            put(xd, yd, shade("disc", light))
 
     # Title, with a shadow dropped down and to the right.
     title = "Quorvex"
-    scale = 10
-    tw, th = text_size(title, scale, bold=True)
-    tx, ty = 48, 52
-    for x, y in text_pixels(title, tx + 6, ty + 6, scale, bold=True):
+    scale, bold = scaled(10, percent), scaled(1, percent)
+    tw, th = text_size(title, scale, bold)
+    tx, ty = scaled(48, percent), scaled(52, percent)
+    drop = scaled(6, percent)
+    for x, y in text_pixels(title, tx + drop, ty + drop, scale, bold):
         put(x, y, shade("sky", 0.02))
-    for x, y in text_pixels(title, tx, ty, scale, bold=True):
+    for x, y in text_pixels(title, tx, ty, scale, bold):
         t = 1.0 - (y - ty) / th
         put(x, y, shade("gold", 0.3 + 0.7 * t))
 
-    lines = [("Multimedia authoring", 3, tx + 4, ty + th + 26, 0.95), ("by Brenlo", 3, tx + 4, ty + th + 56, 0.75)]
-    for text, s, x0, y0, light in lines:
-        for x, y in text_pixels(text, x0, y0, s):
+    lines = [("Multimedia authoring", 3, 4, 26, 0.95), ("by Brenlo", 3, 4, 56, 0.75)]
+    for text, s, dx, dy, light in lines:
+        for x, y in text_pixels(text, tx + scaled(dx, percent), ty + th + scaled(dy, percent), scaled(s, percent)):
             put(x, y, shade("ink", light))
 
     cd = "CD-ROM"
-    cw, _ = text_size(cd, 2)
-    for x, y in text_pixels(cd, w - 24 - cw, h - 26, 2):
+    cd_scale = scaled(2, percent)
+    cw, _ = text_size(cd, cd_scale)
+    for x, y in text_pixels(cd, w - scaled(24, percent) - cw, h - scaled(26, percent), cd_scale):
         put(x, y, shade("ink", 0.6))
 
     for label, rect in (("INSTALL", INSTALL_RECT), ("QUIT", QUIT_RECT)):
-        draw_plate(put, label, rect)
-    return px
+        draw_plate(put, label, tuple(scaled(v, percent) for v in rect), percent)
+    return px, w, h
 
 
-def draw_plate(put, label, rect):
-    """A raised steel plate filling rect exactly, its label engraved."""
+def draw_plate(put, label, rect, percent):
+    """A raised steel plate filling rect (device pixels) exactly, its label
+    engraved."""
     left, top, right, bottom = rect
     height = bottom - top
+    border, bevel = scaled(1, percent), scaled(4, percent)
     for y in range(top, bottom):
         for x in range(left, right):
             t = 0.85 - 0.45 * (y - top) / (height - 1)
             near_light = min(x - left, y - top)
             near_dark = min(right - 1 - x, bottom - 1 - y)
             edge = min(near_light, near_dark)
-            if edge < 1:
+            if edge < border:
                 index = shade("ink", 0.0)
-            elif edge < 4:
+            elif edge < bevel:
                 index = shade("steel", 1.0 if near_light <= near_dark else 0.1)
             else:
                 index = shade("steel", t)
             put(x, y, index)
-    s = 2
-    lw, lh = text_size(label, s, bold=True)
+    s, bold, lift = scaled(2, percent), scaled(1, percent), scaled(1, percent)
+    lw, lh = text_size(label, s, bold)
     lx = left + (right - left - lw) // 2
     ly = top + (height - lh) // 2
-    for x, y in text_pixels(label, lx + 1, ly + 1, s, bold=True):
+    for x, y in text_pixels(label, lx + lift, ly + lift, s, bold):
         put(x, y, shade("steel", 1.0))
-    for x, y in text_pixels(label, lx, ly, s, bold=True):
+    for x, y in text_pixels(label, lx, ly, s, bold):
         put(x, y, shade("sky", 0.1))
 
 
@@ -274,9 +317,9 @@ def icon_image(size):
     night-blue disc."""
     r = size / 2.0
     scale = max(1, size // 10)
-    gw, gh = text_size("Q", scale, bold=True)
+    gw, gh = text_size("Q", scale, 1)
     gx, gy = (size - gw) // 2, (size - gh) // 2
-    q = text_pixels("Q", gx, gy, scale, bold=True)
+    q = text_pixels("Q", gx, gy, scale, 1)
     colours = []
     for y in range(size):
         for x in range(size):
@@ -292,16 +335,17 @@ def icon_image(size):
     xor = bytearray()
     and_mask = bytearray()
     mask_stride = ((size + 31) // 32) * 4
+    row_bytes = (size + 7) // 8
     for y in range(size - 1, -1, -1):
         bits = 0
         for x in range(size):
             c = colours[y * size + x]
             if c is None:
                 xor += b"\0\0\0\0"
-                bits |= 1 << (size - 1 - x)
+                bits |= 1 << (row_bytes * 8 - 1 - x)
             else:
                 xor += bytes((c[2], c[1], c[0], 255))
-        row = bits.to_bytes(size // 8, "big")
+        row = bits.to_bytes(row_bytes, "big")
         and_mask += row + b"\0" * (mask_stride - len(row))
     info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(and_mask), 0, 0, 0, 0)
     return info + bytes(xor) + bytes(and_mask)
@@ -343,12 +387,18 @@ def probe_cursor():
     return head + entry + data
 
 
+def picture_name(percent):
+    return "autorun/resources/autorun.bmp" if percent == 100 else "autorun/resources/autorun-%d.bmp" % percent
+
+
 def outputs():
-    return {
-        "autorun/resources/autorun.bmp": bmp8(draw_picture(), WIDTH, HEIGHT, PALETTE),
-        "autorun/resources/autorun.ico": ico([32, 16]),
-        "autorun/tests/probe.cur": probe_cursor(),
-    }
+    files = {}
+    for percent in SCALES:
+        px, w, h = draw_picture(percent)
+        files[picture_name(percent)] = bmp8(px, w, h, PALETTE)
+    files["autorun/resources/autorun.ico"] = ico(list(ICON_SIZES))
+    files["autorun/tests/probe.cur"] = probe_cursor()
+    return files
 
 
 def main():
