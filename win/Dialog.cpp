@@ -216,6 +216,11 @@ INT_PTR Dialog::InitDialog()
 {
     // A pop-up that its initialisation did not place is centred on its
     // owner (on the screen without one), as dialogs of the framework are.
+    // The template's layout at the monitor's DPI, before the dialog adds or
+    // moves anything of its own.
+    layout.Capture(hwnd);
+    KeepDialogScalingToProgram(hwnd);
+    ApplyDpi(WindowDpi(hwnd));
     RECT before;
     GetWindowRect(hwnd, &before);
     bool focus = OnInitDialog();
@@ -225,6 +230,13 @@ INT_PTR Dialog::InitDialog()
     if (!moved && (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) == 0)
         CenterOnOwner();
     return focus ? TRUE : FALSE;
+}
+
+void Dialog::ApplyDpi(int newDpi, const RECT* frame)
+{
+    dpi = newDpi;
+    layout.Apply(dpi, frame);
+    OnDpiChanged(dpi);
 }
 
 INT_PTR Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -239,6 +251,11 @@ INT_PTR Dialog::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         // The close box: Cancel, as the Escape key.
         OnCancel();
+        return TRUE;
+    case WM_DPICHANGED:
+        // Moved to a monitor of another DPI; the system suggests the
+        // window's new place.
+        ApplyDpi(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return TRUE;
     default:
         break;

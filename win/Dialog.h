@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/Str.h"
+#include "win/Dpi.h"
 
 // Base of every dialog, in the role the framework's dialog class plays. One
 // dialog procedure, here, stores the object in the window at WM_INITDIALOG
@@ -50,6 +51,13 @@ public:
 
     HWND Handle() const { return hwnd; }
     int TemplateId() const { return templateId; }
+    // The DPI the dialog is laid out at: its monitor's.
+    int Dpi() const { return dpi; }
+    // Lays the template's controls out again at dpi, by the DPI (see
+    // DialogLayout), and then lets the dialog place what it placed itself
+    // (OnDpiChanged). A top-level dialog does it on WM_DPICHANGED; a child
+    // panel when the dialog holding it does. frame: the window's new place.
+    void ApplyDpi(int newDpi, const RECT* frame = nullptr);
 
     // Control helpers, by control id.
     HWND Item(int id) const { return GetDlgItem(hwnd, id); }
@@ -85,6 +93,11 @@ protected:
     // WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON, ...), through
     // DWLP_MSGRESULT for every other.
     virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, INT_PTR& result);
+    // After the template's controls were laid out at dpi: at creation
+    // before OnInitDialog, and whenever the dialog moves to a monitor of
+    // another DPI. Pictures, hand-placed controls and child panels follow
+    // here. The default does nothing.
+    virtual void OnDpiChanged(int) {}
 
     HWND Parent() const { return parent; }
 
@@ -102,6 +115,8 @@ private:
     int templateId;
     HWND parent;
     HWND hwnd = nullptr;
+    int dpi = DesignDpi;
+    DialogLayout layout;
     Mode mode = Mode::None;
     bool loopEnded = false;
     INT_PTR endCode = 0;

@@ -207,3 +207,86 @@ TEST(DialogProcedure, DirectResultsAreReturnedAndOthersGoThroughMsgResult)
 }
 
 }  // namespace
+
+namespace {
+
+RECT RectIn(HWND window, HWND dialog)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    return {r.right, r.bottom};
+}
+
+LONG FontHeight(HWND window)
+{
+    LOGFONTA font = {};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfHeight;
+}
+
+LONG ScaledUp(LONG length, int dpi)
+{
+    return (length * dpi + 95) / 96;
+}
+
+// Records the DPI its layout was last applied at.
+class DpiDialog : public Dialog {
+public:
+    DpiDialog() : Dialog(IDD_TEST_DIALOG, nullptr) {}
+    int applied = 0;
+
+protected:
+    void OnDpiChanged(int dpi) override { applied = dpi; }
+};
+
+}  // namespace
+
+TEST(DialogLayout, AMoveToAMonitorOfAnotherDpiLaysTheTemplateOutAtThatDpi)
+{
+    DpiDialog dialog;
+    ASSERT_TRUE(dialog.CreateModeless());
+    HWND window = dialog.Handle();
+    if (WindowDpi(window) != DesignDpi)
+        GTEST_SKIP() << "the display is not at 96 DPI";
+    EXPECT_EQ(DesignDpi, dialog.applied);
+    HWND button = dialog.Item(IDC_TEST_THROW);
+    RECT button96 = RectIn(button, window);
+    SIZE client96 = ClientSize(window);
+    ASSERT_EQ(-MulDiv(8, 96, 72), FontHeight(button));
+
+    // The system's message: the new DPI, and the window's place there.
+    struct Case {
+        int dpi;
+        RECT place;
+    } cases[] = {{192, {40, 30, 500, 400}}, {144, {10, 20, 400, 300}}, {96, {0, 0, 300, 200}}};
+    for (const Case& c : cases) {
+        SendMessageA(window, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&c.place));
+        EXPECT_EQ(c.dpi, dialog.applied);
+        EXPECT_EQ(c.dpi, dialog.Dpi());
+        RECT r = RectIn(button, window);
+        EXPECT_EQ(MulDiv(button96.left, c.dpi, 96), r.left) << c.dpi;
+        EXPECT_EQ(MulDiv(button96.top, c.dpi, 96), r.top) << c.dpi;
+        // Sizes rounded up to whole pixels, edges to the nearest.
+        EXPECT_EQ(ScaledUp(button96.right - button96.left, c.dpi), r.right - r.left) << c.dpi;
+        EXPECT_EQ(ScaledUp(button96.bottom - button96.top, c.dpi), r.bottom - r.top) << c.dpi;
+        SIZE client = ClientSize(window);
+        EXPECT_EQ(ScaledUp(client96.cx, c.dpi), client.cx) << c.dpi;
+        EXPECT_EQ(ScaledUp(client96.cy, c.dpi), client.cy) << c.dpi;
+        RECT frame;
+        GetWindowRect(window, &frame);
+        EXPECT_EQ(c.place.left, frame.left) << c.dpi;
+        EXPECT_EQ(c.place.top, frame.top) << c.dpi;
+        // The template's font ("MS Sans Serif" 8) at the new DPI in its
+        // controls.
+        EXPECT_EQ(-MulDiv(8, c.dpi, 72), FontHeight(button)) << c.dpi;
+    }
+    dialog.DestroyWindow();
+}
