@@ -32,13 +32,11 @@ bool AutorunDialog::OnInitDialog()
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
 
-    picture = LoadBitmapResource(IDB_AUTORUN);
-    FitToPicture();
-
     installLink = std::make_unique<BitmapLink>();
-    installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_NAME, IDS_INSTALL_TIP, InstallArea);
+    installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_NAME, IDS_INSTALL_TIP,
+                        OnPicture(InstallArea));
     quitLink = std::make_unique<BitmapLink>();
-    quitLink->Create(Handle(), IDC_QUIT, picture.Get(), IDS_QUIT_NAME, IDS_QUIT_TIP, QuitArea);
+    quitLink->Create(Handle(), IDC_QUIT, picture.Get(), IDS_QUIT_NAME, IDS_QUIT_TIP, OnPicture(QuitArea));
     OrderLinksForKeyboard();
     // The system puts the focus on the first tab stop: INSTALL.
     return true;
@@ -59,16 +57,45 @@ void AutorunDialog::OrderLinksForKeyboard()
     SetWindowLongPtrA(install, GWL_STYLE, GetWindowLongPtrA(install, GWL_STYLE) | WS_GROUP);
 }
 
-void AutorunDialog::FitToPicture()
+void AutorunDialog::OnDpiChanged(int dpi)
+{
+    // At creation (before OnInitDialog) and on a monitor of another scale:
+    // the picture drawn for the DPI, the window around it, the links on its
+    // plates.
+    if (designSize.cx == 0)
+        designSize = BitmapSize(LoadBitmapResource(IDB_AUTORUN).Get());
+    picture.Show(Item(IDC_PICTURE), IDB_AUTORUN, dpi);
+    bool created = installLink == nullptr;
+    FitToPicture(created);
+    if (installLink != nullptr)
+        installLink->Place(picture.Get(), OnPicture(InstallArea));
+    if (quitLink != nullptr)
+        quitLink->Place(picture.Get(), OnPicture(QuitArea));
+}
+
+RECT AutorunDialog::OnPicture(const RECT& area) const
+{
+    // One ratio for both axes, the widths': the picture's scale, of which
+    // the plates' edges are rounded as MulDiv rounds.
+    SIZE shown = BitmapSize(picture.Get());
+    if (designSize.cx <= 0 || shown.cx <= 0)
+        return area;
+    auto scale = [&](LONG v) { return static_cast<LONG>(MulDiv(v, shown.cx, designSize.cx)); };
+    return {scale(area.left), scale(area.top), scale(area.right), scale(area.bottom)};
+}
+
+void AutorunDialog::FitToPicture(bool centre)
 {
     // The template's size in dialog units only approximates the picture;
     // the window is made to hold it exactly, whatever the font's metrics.
     SIZE size = BitmapSize(picture.Get());
-    RECT frame = {0, 0, size.cx, size.cy};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)));
-    SetWindowPos(Handle(), HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top, SWP_SHOWWINDOW);
-    CenterOnScreen();
+    RECT frame = FrameForClient({0, 0, size.cx, size.cy}, static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_STYLE)),
+                                static_cast<DWORD>(GetWindowLongPtrA(Handle(), GWL_EXSTYLE)), Dpi());
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_SHOWWINDOW | (centre ? 0 : SWP_NOMOVE));
+    // Moved to another monitor, the window stays where the system put it.
+    if (centre)
+        CenterOnScreen();
 }
 
 void AutorunDialog::OnOK()

@@ -25,9 +25,13 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     bool OnCommand(int id, int notifyCode, HWND control) override;
+    void OnDpiChanged(int dpi) override;
 
 private:
-    void FitToPicture();
+    // Sizes the window to the picture; centres it on the screen with centre.
+    void FitToPicture(bool centre);
+    // A plate of the 96-DPI picture, on the picture shown.
+    RECT OnPicture(const RECT& area) const;
     void OrderLinksForKeyboard();
     void LaunchSetup();
     // Ends the program: the quit message ends the application's loop once
@@ -35,7 +39,8 @@ private:
     void Quit();
 
     HICON icon;
-    Bitmap picture;
+    ShownPicture picture;
+    SIZE designSize = {};
     std::unique_ptr<BitmapLink> installLink;
     std::unique_ptr<BitmapLink> quitLink;
 };

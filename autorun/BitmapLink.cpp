@@ -1,5 +1,6 @@
 #include "autorun/BitmapLink.h"
 
+#include "win/Dpi.h"
 #include "win/Gdi.h"
 #include "win/Text.h"
 
@@ -23,6 +24,15 @@ bool BitmapLink::Create(HWND parent, int id, HBITMAP linkPicture, unsigned nameI
     return InvalidateRect(Handle(), nullptr, FALSE) != FALSE;
 }
 
+void BitmapLink::Place(HBITMAP linkPicture, const RECT& rect)
+{
+    picture = linkPicture;
+    source = rect;
+    SetWindowPos(Handle(), nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
 void BitmapLink::Draw(HDC dc) const
 {
     if (picture == nullptr)
@@ -44,7 +54,8 @@ void BitmapLink::Draw(HDC dc) const
     if (!ShowsFocus())
         return;
     RECT cue = {0, 0, extent[1].x - extent[0].x, extent[1].y - extent[0].y};
-    InflateRect(&cue, -FocusInset, -FocusInset);
+    int inset = ScaleToDpi(FocusInset, WindowDpi(Handle()));
+    InflateRect(&cue, -inset, -inset);
     DrawFocusRect(dc, &cue);
 }
 

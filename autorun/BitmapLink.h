@@ -19,6 +19,10 @@ public:
     // of its siblings. False when the window cannot be created.
     bool Create(HWND parent, int id, HBITMAP picture, unsigned nameId, unsigned tipId, const RECT& rect);
 
+    // Moves the link to rect on picture: the parent shows another picture
+    // (drawn for another DPI).
+    void Place(HBITMAP picture, const RECT& rect);
+
     // Draws the link's part of the picture at dc's origin, and the focus
     // rectangle when it shows the focus.
     void Draw(HDC dc) const;

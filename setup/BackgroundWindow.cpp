@@ -3,6 +3,7 @@
 #include "core/Str.h"
 #include "setup/resources/Resource.h"
 #include "win/App.h"
+#include "win/Dpi.h"
 #include "win/Text.h"
 
 namespace {
@@ -28,8 +29,24 @@ BackgroundWindow::BackgroundWindow(bool install)
     Show(SW_SHOWMAXIMIZED);
     InvalidateAll();
 
-    sidePicture = LoadBitmapResource(IDB_SIDE_PICTURE);
-    banner = LoadBitmapResource(IDB_BANNER);
+    LoadPictures(WindowDpi(Handle()));
+}
+
+void BackgroundWindow::LoadPictures(int dpi)
+{
+    sidePicture = LoadPictureForDpi(IDB_SIDE_PICTURE, dpi);
+    banner = LoadPictureForDpi(IDB_BANNER, dpi);
+}
+
+LRESULT BackgroundWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_DPICHANGED)
+        return FrameWindow::OnMessage(msg, wParam, lParam);
+    // On a monitor of another scale: its pictures; the window stays
+    // maximised on the monitor it is on.
+    LoadPictures(HIWORD(wParam));
+    InvalidateAll();
+    return 0;
 }
 
 void BackgroundWindow::OnPaint()

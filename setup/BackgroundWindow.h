@@ -22,6 +22,9 @@ private:
 
     void OnPaint() override;
     void PostNcDestroy() override { delete this; }
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The two pictures drawn for dpi.
+    void LoadPictures(int dpi);
 
     Bitmap sidePicture;
     Bitmap banner;

@@ -5,4 +5,5 @@
 SplashPage::SplashPage(HWND parent) : WizardPage(IDD_SPLASH, true, parent)
 {
     EnableBack(false);
+    SetBodyPicture(IDB_SPLASH);
 }

@@ -12,6 +12,12 @@ bool PageBody::OnCommand(int id, int notifyCode, HWND control)
     return true;
 }
 
+void PageBody::OnDpiChanged(int dpi)
+{
+    if (pictureId != 0)
+        picture.Show(PictureControl(Handle()), pictureId, dpi);
+}
+
 WizardPage::WizardPage(int bodyTemplateId, bool setupMode, HWND parent)
     : Dialog(IDD_FRAME, parent), bodyTemplateId(bodyTemplateId), setupMode(setupMode)
 {
@@ -79,17 +85,32 @@ bool WizardPage::OnInitDialog()
     else
         FocusCancel();
 
-    body = new PageBody(bodyTemplateId, Handle());
+    body = new PageBody(bodyTemplateId, Handle(), bodyPictureId);
     if (body->CreateModeless()) {
         PlaceBody();
         ShowWindow(body->Handle(), SW_SHOW);
     }
-
-    HWND animation = Item(IDC_ANIMATION);
-    if (SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
-                     reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(IDR_ANIMATION))) != 0)
-        SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
     return true;
+}
+
+void WizardPage::OnDpiChanged(int dpi)
+{
+    strip.Show(PictureControl(Handle()), IDB_STRIP, dpi);
+    PlayAnimation(dpi);
+    if (body == nullptr || body->Handle() == nullptr)
+        return;
+    body->ApplyDpi(dpi);
+    PlaceBody();
+}
+
+void WizardPage::PlayAnimation(int dpi)
+{
+    // The control takes the size of the frames it opens.
+    HWND animation = Item(IDC_ANIMATION);
+    int id = ScaledResourceId(IDR_ANIMATION, "AVI", dpi);
+    if (SendMessageA(animation, ACM_OPENA, reinterpret_cast<WPARAM>(App::Instance()),
+                     reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(id))) != 0)
+        SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
 }
 
 void WizardPage::PlaceBody()

@@ -10,12 +10,18 @@ constexpr int PageCancel = 1002;
 // The panel inside a page's frame, made from the page's body template. A
 // command from one of its controls that it does not handle itself goes to
 // the page, so the pages declare the handlers for their bodies' controls.
+// A body with a picture (pictureId not 0) shows it at the monitor's scale.
 class PageBody : public Dialog {
 public:
-    PageBody(int templateId, HWND page) : Dialog(templateId, page) {}
+    PageBody(int templateId, HWND page, int pictureId = 0) : Dialog(templateId, page), pictureId(pictureId) {}
 
 protected:
     bool OnCommand(int id, int notifyCode, HWND control) override;
+    void OnDpiChanged(int dpi) override;
+
+private:
+    int pictureId;
+    ShownPicture picture;
 };
 
 // The frame of every wizard page and of the uninstaller's progress page:
@@ -46,18 +52,26 @@ public:
     PageBody* Body() const { return body; }
 
 protected:
+    // The picture the body's template shows, for the pages whose body has
+    // one; before the window exists.
+    void SetBodyPicture(int id) { bodyPictureId = id; }
+
     bool OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
     bool OnCommand(int id, int notifyCode, HWND control) override;
+    void OnDpiChanged(int dpi) override;
 
 private:
     void SetButton(int id, bool& flag, bool on);
     void MakeNextDefault() const;
     void PlaceBody();
+    void PlayAnimation(int dpi);
 
     PageBody* body = nullptr;
     int bodyTemplateId;
+    int bodyPictureId = 0;
+    ShownPicture strip;
     bool setupMode;
     bool backEnabled = true;
     bool nextEnabled = true;

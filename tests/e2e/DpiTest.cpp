@@ -20,6 +20,7 @@
 #include "autorun/resources/AutorunResource.h"
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
+#include "win/Dpi.h"
 
 using namespace scenario;
 
@@ -49,9 +50,16 @@ int DisplayDpi()
     return value != nullptr && atoi(value) > 0 ? atoi(value) : 96;
 }
 
+// A top-level window's client area (its frame's caption and edges are the
+// system's, drawn at the system's own scale under Wine 8), a control's
+// whole window.
 SIZE WindowSize(HWND window)
 {
     RECT r = {};
+    if ((GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0) {
+        GetClientRect(window, &r);
+        return {r.right, r.bottom};
+    }
     GetWindowRect(window, &r);
     return {r.right - r.left, r.bottom - r.top};
 }
@@ -130,6 +138,17 @@ public:
         EXPECT_TRUE(holds) << name << " at " << dpi << " DPI is " << size.cx << " x " << size.cy << ", not "
                            << wantX << " x " << wantY;
     }
+    // A window the system lays out itself (a message box): its size is
+    // shown beside the scaled one, and held to nothing.
+    void Show(const std::string& name, HWND window)
+    {
+        SIZE size = WindowSize(window);
+        measured[name] = size;
+        auto found = reference.find(name);
+        if (dpi != 96 && found != reference.end())
+            printf("dpi %d: %-24s %4ld x %-4ld    at 96 DPI %ld x %ld, the system's layout\n", dpi, name.c_str(),
+                   size.cx, size.cy, found->second.cx, found->second.cy);
+    }
     void ExpectWindow(const std::string& name, HWND window)
     {
         ASSERT_NE(nullptr, window) << name;
@@ -147,48 +166,42 @@ private:
     int held = 0;
 };
 
-// The dialogs' own font as the dialog manager makes it for this DPI: the
-// templates' "MS Sans Serif" 8.
-class DialogFont {
+// A font the probe measures texts with. Another process's font handle
+// cannot be read: the dialogs' font is the one the programs choose for the
+// display's DPI (TemplateFont, the same code), a message box's the system's
+// message font.
+class ControlFont {
 public:
-    explicit DialogFont(int dpi)
-        : font(CreateFontA(-MulDiv(8, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           "MS Sans Serif")),
-          dpi(dpi)
-    {
-    }
-    ~DialogFont() { DeleteObject(font); }
-    DialogFont(const DialogFont&) = delete;
-    DialogFont& operator=(const DialogFont&) = delete;
+    ControlFont(const LOGFONTA& font, int dpi) : font(CreateFontIndirectA(&font)), dpi(dpi) {}
+    ~ControlFont() { DeleteObject(font); }
+    ControlFont(const ControlFont&) = delete;
+    ControlFont& operator=(const ControlFont&) = delete;
 
-    // The room text needs, drawn as the control draws it: wrapped to width
-    // when wrap is set, else on one line.
-    SIZE Needs(const std::string& text, int width, bool wrap) const
-    {
-        HDC dc = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, font);
-        RECT r = {0, 0, width, 0};
-        DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | (wrap ? DT_WORDBREAK : DT_SINGLELINE));
-        SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
-        return {r.right, r.bottom};
-    }
-    int Scaled(int pixels) const { return MulDiv(pixels, dpi, 96); }
+    HFONT Get() const { return font; }
+    int Dpi() const { return dpi; }
 
 private:
     HFONT font;
     int dpi;
 };
 
+LOGFONTA MessageFont()
+{
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return metrics.lfMessageFont;
+}
+
 // Fails the test for each control below window whose text needs more room
 // than the control has: static texts (wrapped where they wrap), buttons,
 // check boxes and radio buttons (with their box), group boxes' titles.
-void ExpectTextsFit(const std::string& where, HWND window, const DialogFont& font)
+void ExpectTextsFit(const std::string& where, HWND window, int dpi, const LOGFONTA& drawnIn)
 {
+    ControlFont font(drawnIn, dpi);
     struct Search {
         const std::string* where;
-        const DialogFont* font;
+        const ControlFont* font;
     } search = {&where, &font};
     EnumChildWindows(
         window,
@@ -196,33 +209,13 @@ void ExpectTextsFit(const std::string& where, HWND window, const DialogFont& fon
             auto* s = reinterpret_cast<Search*>(data);
             std::string text = robot::Text(control);
             std::string cls = ClassOf(control);
-            if (text.empty() || !IsWindowVisible(control))
+            if (!IsWindowVisible(control))
                 return TRUE;
             RECT r = {};
             GetClientRect(control, &r);
             LONG style = GetWindowLongA(control, GWL_STYLE);
             SIZE room = {r.right, r.bottom};
-            SIZE needs = {0, 0};
-            if (cls == "Static") {
-                LONG type = style & SS_TYPEMASK;
-                if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT)
-                    return TRUE;  // one line cut at its end on purpose, or no text shown
-                needs = s->font->Needs(text, room.cx, true);
-            } else if (cls == "Button") {
-                LONG type = style & BS_TYPEMASK;
-                needs = s->font->Needs(text, 0, false);
-                if (type == BS_GROUPBOX) {
-                    needs.cx += s->font->Scaled(16);  // the line's start and its gaps either side
-                    needs.cy = 0;
-                } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
-                           type == BS_AUTORADIOBUTTON) {
-                    needs.cx += s->font->Scaled(13 + 4);  // the box and its gap
-                } else {
-                    needs.cx += s->font->Scaled(6);  // the push button's edges
-                }
-            } else {
-                return TRUE;
-            }
+            SIZE needs = TextNeeds(cls.c_str(), style, text.c_str(), s->font->Get(), room.cx, s->font->Dpi());
             EXPECT_TRUE(needs.cx <= room.cx && needs.cy <= room.cy)
                 << *s->where << ": \"" << text << "\" needs " << needs.cx << " x " << needs.cy << " and has "
                 << room.cx << " x " << room.cy;
@@ -238,7 +231,7 @@ std::string Shot(int dpi, const std::string& name)
 
 // Measures a wizard frame: the window, its picture strip and animation,
 // the picture of its body when it has one, and the texts.
-void MeasurePage(Sizes& sizes, const DialogFont& font, const std::string& name, HWND page)
+void MeasurePage(Sizes& sizes, const std::string& name, HWND page)
 {
     ASSERT_NE(nullptr, page) << name;
     EXPECT_TRUE(robot::WaitPainted(page)) << name << " never showed whole";
@@ -248,7 +241,7 @@ void MeasurePage(Sizes& sizes, const DialogFont& font, const std::string& name, 
     sizes.ExpectWindow(name + "-animation", robot::Control(page, IDC_ANIMATION));
     if (HWND picture = Picture(Body(page)))
         sizes.ExpectWindow(name + "-picture", picture);
-    ExpectTextsFit(name, page, font);
+    ExpectTextsFit(name, page, sizes.Value(), TemplateFont(sizes.Value()));
 }
 
 }  // namespace
@@ -269,7 +262,6 @@ protected:
     void TearDown() override { ClearProductRegistry(); }
 
     Sizes sizes;
-    DialogFont font{DisplayDpi()};
 };
 
 TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
@@ -298,10 +290,10 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     SetupRun run(cd.Path());
     ASSERT_TRUE(run.Started());
     ASSERT_EQ(PageKind::Splash, KindOf(run.Page()));
-    MeasurePage(sizes, font, "splash", run.Current());
+    MeasurePage(sizes, "splash", run.Current());
     run.Next();
     ASSERT_EQ(PageKind::Licence, KindOf(run.Page()));
-    MeasurePage(sizes, font, "licence", run.Current());
+    MeasurePage(sizes, "licence", run.Current());
     robot::Click(run.Control(IDC_LICENCE_YES));
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(IDC_NEXT)); }));
     run.Next();
@@ -319,7 +311,7 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     run.Type(IDC_FOLDER_TEXT, "Quorvex DPI");
     run.Next();
     ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
-    MeasurePage(sizes, font, "components", run.Current());
+    MeasurePage(sizes, "components", run.Current());
     ChooseComponents(run, NothingOptional);
     ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
     run.Next();
@@ -333,32 +325,34 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     robot::SaveScreenshot(Shot(sizes.Value(), "copying"));
     sizes.ExpectWindow("copy", copying);
     sizes.ExpectWindow("copy-bar", robot::Control(copying, IDC_COPY_PROGRESS_BAR));
-    ExpectTextsFit("copy", copying, font);
+    ExpectTextsFit("copy", copying, sizes.Value(), TemplateFont(sizes.Value()));
     CloseHandle(held);
     robot::Answer(box, IDRETRY);
+    ASSERT_TRUE(robot::WaitGone(box.window));
     EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
 
     // The uninstaller: its question, the leftover-files dialog for a file
     // of the user's, and its progress page.
-    ASSERT_TRUE(WriteFile(dir + "\\notes.txt", "mine\r\n"));
+    ASSERT_TRUE(WriteFile(dir + "\\" + product::EditorFolder + "\\notes.txt", "mine\r\n"));
     robot::Process remover = StartProgram(dir + "\\" PRODUCT_UNINSTALL_EXE, dir);
     ASSERT_TRUE(remover.Started());
     ASSERT_TRUE(robot::WaitMessageBox(box, remover.Id()));
     EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(Shot(sizes.Value(), "uninstall-confirm"));
-    sizes.ExpectWindow("uninstall-confirm", box.window);
+    sizes.Show("uninstall-confirm", box.window);
+    ExpectTextsFit("uninstall-confirm", box.window, sizes.Value(), MessageFont());
     robot::Answer(box, IDYES);
     HWND leftovers = robot::WaitWindow("Unknown files", remover.Id(), 60000);
     ASSERT_NE(nullptr, leftovers);
     EXPECT_TRUE(robot::WaitPainted(leftovers));
     robot::SaveScreenshot(Shot(sizes.Value(), "unknown-files"));
     sizes.ExpectWindow("unknown-files", leftovers);
-    ExpectTextsFit("unknown-files", leftovers, font);
+    ExpectTextsFit("unknown-files", leftovers, sizes.Value(), TemplateFont(sizes.Value()));
     robot::Click(robot::Control(leftovers, IDOK));
     HWND progress = WaitPage(remover.Id(), nullptr, "Uninstall");
     ASSERT_NE(nullptr, progress);
     ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(robot::Control(progress, QuitButtonId)); }, 60000));
-    MeasurePage(sizes, font, "uninstall", progress);
+    MeasurePage(sizes, "uninstall", progress);
     robot::Click(robot::Control(progress, QuitButtonId));
     ASSERT_TRUE(remover.WaitExit(robot::DefaultTimeoutMs, code));
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir); }, 30000));

@@ -130,9 +130,9 @@ inline const std::set<std::string>& WindowsVistaTo11()
 
 // What both programs' manifests hold, at the given execution level: the
 // Windows versions from Vista to 11, UTF-8 as the process code page, the
-// common controls of version 6, and DPI scaling left to the system (the
-// pictures are drawn for 96 dots per inch and fill frames measured in
-// dialog units; the system scales both alike).
+// common controls of version 6, and per-monitor DPI awareness: v2 where
+// Windows has it, per-monitor where it has only that, system aware on the
+// versions before (the programs draw every window at the monitor's scale).
 inline void ExpectKitManifest(const std::string& program, const std::string& executionLevel)
 {
     ProgramManifest manifest = ReadProgramManifest(program);
@@ -143,6 +143,6 @@ inline void ExpectKitManifest(const std::string& program, const std::string& exe
     EXPECT_EQ(WindowsVistaTo11(), manifest.supportedOS);
     EXPECT_EQ(std::set<std::string>{"Microsoft.Windows.Common-Controls 6.0.0.0"}, manifest.dependencies);
     EXPECT_EQ("UTF-8", manifest.activeCodePage);
-    EXPECT_EQ("", manifest.dpiAware);
-    EXPECT_EQ("", manifest.dpiAwareness);
+    EXPECT_EQ("true/pm", manifest.dpiAware);
+    EXPECT_EQ("PerMonitorV2, PerMonitor", manifest.dpiAwareness);
 }
