@@ -321,7 +321,13 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     EXPECT_EQ(0u, box.text.find("Cannot create ")) << box.text;
     HWND copying = robot::FindTopWindow("Copy to " + dir, run.Pid());
     ASSERT_NE(nullptr, copying);
+    // The box below the window, for the window's picture.
+    RECT copyRect = {};
+    GetWindowRect(copying, &copyRect);
+    SetWindowPos(box.window, nullptr, copyRect.left, copyRect.bottom + sizes.Value() / 4, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_TRUE(robot::WaitPainted(copying));
+    EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(Shot(sizes.Value(), "copying"));
     sizes.ExpectWindow("copy", copying);
     sizes.ExpectWindow("copy-bar", robot::Control(copying, IDC_COPY_PROGRESS_BAR));
