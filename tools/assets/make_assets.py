@@ -33,8 +33,10 @@ background's blue. The pictures are therefore drawn on pure black, in light
 and bluish tones that survive the OR.
 """
 
+import itertools
 import math
 import multiprocessing
+import operator
 import os
 import struct
 import sys
@@ -137,6 +139,11 @@ class Mask:
             if value > self.values[i]:
                 self.values[i] = min(1.0, value)
 
+    def rows(self):
+        """The rows that hold any coverage."""
+        w = self.width
+        return [y for y in range(self.height) if any(self.values[y * w:(y + 1) * w])]
+
     def blurred(self, radius):
         """Box blur run three times, close to a Gaussian of that radius (in
         the description's pixels)."""
@@ -156,20 +163,22 @@ def _box_pass(values, w, h, r, horizontal):
     size = 2 * r + 1
     lines, length = (h, w) if horizontal else (w, h)
     for line in range(lines):
-        if horizontal:
-            idx = [line * w + i for i in range(length)]
-        else:
-            idx = [i * w + line for i in range(length)]
-        src = [values[i] for i in idx]
-        acc = sum(src[0:min(r + 1, length)])
-        for i in range(length):
-            out[idx[i]] = acc / size
-            add = i + r + 1
-            sub = i - r
-            if add < length:
-                acc += src[add]
-            if sub >= 0:
-                acc -= src[sub]
+        line_slice = slice(line * w, (line + 1) * w) if horizontal else slice(line, None, w)
+        src = values[line_slice]
+        # Most lines of a mask are empty, and stay so.
+        if not any(src):
+            continue
+        # A running sum over the window: after each output it gains the
+        # value entering and loses the one leaving (0.0 past the ends, which
+        # leaves the sum as it is). accumulate runs the same additions in the
+        # same order as a loop would, so the sums are bit for bit the same.
+        entering = src[r + 1:] + [0.0] * min(r + 1, length)
+        leaving = [0.0] * min(r, length) + list(map(operator.neg, src[:max(0, length - r)]))
+        steps = [sum(src[0:min(r + 1, length)])] * (2 * length + 1)
+        steps[1::2] = entering
+        steps[2::2] = leaving
+        sums = list(itertools.accumulate(steps))[0:2 * length:2]
+        out[line_slice] = list(map(operator.truediv, sums, itertools.repeat(size)))
     return out
 
 
@@ -266,7 +275,7 @@ def _inside(points, px, py):
 def paint(canvas, mask, colour_at, strength=1.0):
     """Blends colour_at(x, y) into canvas through mask; colour_at takes the
     description's coordinates."""
-    for y in range(mask.height):
+    for y in mask.rows():
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.0:
@@ -275,7 +284,7 @@ def paint(canvas, mask, colour_at, strength=1.0):
 
 
 def glow(canvas, mask, colour, strength):
-    for y in range(mask.height):
+    for y in mask.rows():
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.002:
@@ -364,13 +373,22 @@ class Lcg:
 
 
 def _to_bytes(colour):
-    return tuple(max(0, min(255, int(round(c * 255)))) for c in colour)
+    r, g, b = round(colour[0] * 255), round(colour[1] * 255), round(colour[2] * 255)
+    return (min(255, max(0, r)), min(255, max(0, g)), min(255, max(0, b)))
+
+
+def _all_to_bytes(pixels):
+    """_to_bytes of every pixel, in bulk."""
+    channels = [0 if v < 0 else 255 if v > 255 else v
+                for v in map(round, map(float.__mul__, itertools.chain.from_iterable(pixels), itertools.repeat(255.0)))]
+    it = iter(channels)
+    return list(zip(it, it, it))
 
 
 def quantise(canvas):
     """Palette of at most 256 colours: black first, then the most used
     colours at 5 bits a channel; every pixel maps to its nearest entry."""
-    pixels = [_to_bytes(p) for p in canvas.pixels]
+    pixels = _all_to_bytes(canvas.pixels)
     counts = {}
     for r, g, b in pixels:
         if (r, g, b) == (0, 0, 0):
@@ -420,12 +438,10 @@ def bmp8(canvas):
 def bmp24(canvas):
     w, h = canvas.width, canvas.height
     stride = (w * 3 + 3) & ~3
+    pixels = _all_to_bytes(canvas.pixels)
     rows = bytearray()
     for y in range(h - 1, -1, -1):
-        row = bytearray()
-        for x in range(w):
-            r, g, b = _to_bytes(canvas.get(x, y))
-            row += bytes((b, g, r))
+        row = bytes(c for r, g, b in pixels[y * w:(y + 1) * w] for c in (b, g, r))
         rows += row + b"\0" * (stride - len(row))
     offset = 14 + 40
     header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
