@@ -17,7 +17,9 @@ writes, under REPO_ROOT (default: two folders above this file):
 
 and each picture again at 125, 150, 175 and 200 % (banner-125.bmp ...
 animation-200.avi, resource ids 1000, 2000, 3000 and 4000 above the 100 %
-one's), drawn at that size from the same description. Every icon holds
+one's), drawn at that size from the same description; the 8-bit ones are
+run-length encoded (BI_RLE8) above 100 %, which keeps their 1.7 MB in
+Setup.exe to 0.5 MB (the 100 % files stay as they were). Every icon holds
 16, 20, 24, 32, 40, 48 and 64 pixels square, each drawn at its size.
 --jobs=N draws the files in N processes (default: one a processor).
 
@@ -420,19 +422,57 @@ def quantise(canvas):
     return palette, indexes
 
 
-def bmp8(canvas):
+def bmp8(canvas, rle=False):
     palette, indexes = quantise(canvas)
-    w, h = canvas.width, canvas.height
-    stride = (w + 3) & ~3
-    rows = bytearray()
-    for y in range(h - 1, -1, -1):
-        row = bytes(indexes[y * w:(y + 1) * w])
-        rows += row + b"\0" * (stride - w)
+    return bmp8_file(indexes, canvas.width, canvas.height, palette, rle)
+
+
+def bmp8_file(indexes, w, h, palette, rle=False):
+    """An 8-bit bitmap file of w x h palette indexes (rows top-down),
+    uncompressed or, with rle, run-length encoded (BI_RLE8)."""
+    lines = [bytes(indexes[y * w:(y + 1) * w]) for y in range(h - 1, -1, -1)]
+    if rle:
+        rows = rle8(lines)
+    else:
+        stride = (w + 3) & ~3
+        rows = b"".join(line + b"\0" * (stride - w) for line in lines)
     pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     offset = 14 + 40 + len(pal)
     header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(rows), 2835, 2835, 256, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1 if rle else 0, len(rows), 2835, 2835, 256, 0)
     return header + info + pal + bytes(rows)
+
+
+def rle8(lines):
+    """BI_RLE8 data of the lines (bottom-up, as stored): runs of two or more
+    equal indexes as (count, index), other stretches of three or more as
+    (0, count, indexes...) padded to a word, each line ended by (0, 0) and
+    the bitmap by (0, 1)."""
+    out = bytearray()
+    for line in lines:
+        w = len(line)
+        i = 0
+        while i < w:
+            j = i + 1
+            while j < w and j - i < 255 and line[j] == line[i]:
+                j += 1
+            if j - i >= 2:
+                out += bytes((j - i, line[i]))
+                i = j
+                continue
+            # A literal stretch, up to the next run of three.
+            k = i + 1
+            while k < w and k - i < 255 and not (k + 2 < w and line[k] == line[k + 1] == line[k + 2]):
+                k += 1
+            if k - i < 3:
+                for x in range(i, k):
+                    out += bytes((1, line[x]))
+            else:
+                out += bytes((0, k - i)) + line[i:k] + (b"\0" if (k - i) % 2 else b"")
+            i = k
+        out += b"\0\0"
+    out += b"\0\1"
+    return bytes(out)
 
 
 def bmp24(canvas):
@@ -950,15 +990,15 @@ def setup_outputs():
     """(file name, scale, function drawing its bytes); the pictures once a
     scale, the icons (every size in one file) once."""
     for percent in SCALES:
-        yield scaled_name("banner.bmp", percent), percent, lambda p=percent: bmp8(banner(p))
-        yield scaled_name("side.bmp", percent), percent, lambda p=percent: bmp8(side_picture(p))
+        yield scaled_name("banner.bmp", percent), percent, lambda p=percent: bmp8(banner(p), rle=p != 100)
+        yield scaled_name("side.bmp", percent), percent, lambda p=percent: bmp8(side_picture(p), rle=p != 100)
     yield "setup.ico", 100, lambda: ico([(n, app_icon(n, "install")) for n in ICON_SIZES])
     yield "uninstall.ico", 100, lambda: ico([(n, app_icon(n, "uninstall")) for n in ICON_SIZES])
     for name, label, colour in DOCUMENT_TYPES:
         yield name, 100, lambda l=label, c=colour: ico([(n, document_icon(n, l, c)) for n in ICON_SIZES])
     for percent in SCALES:
         yield scaled_name("splash.bmp", percent), percent, lambda p=percent: bmp24(splash(p))
-        yield scaled_name("strip.bmp", percent), percent, lambda p=percent: bmp8(strip(p))
+        yield scaled_name("strip.bmp", percent), percent, lambda p=percent: bmp8(strip(p), rle=p != 100)
         yield scaled_name("animation.avi", percent), percent, lambda p=percent: avi8(animation_frames(percent=p), 8)
 
 
