@@ -153,7 +153,9 @@ TEST(Pictures, BitmapsHaveTheirSizesAndDepthsAtEveryScale)
             EXPECT_EQ(ScaledLength(c.width, PictureScales[k]), info.biWidth);
             EXPECT_EQ(ScaledLength(c.height, PictureScales[k]), info.biHeight);
             EXPECT_EQ(c.bits, info.biBitCount);
-            EXPECT_EQ(static_cast<DWORD>(BI_RGB), info.biCompression);
+            // The 8-bit pictures above 100 % are run-length encoded.
+            DWORD compression = c.bits == 8 && k > 0 ? BI_RLE8 : BI_RGB;
+            EXPECT_EQ(compression, info.biCompression);
         }
     }
 }

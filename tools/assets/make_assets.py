@@ -17,7 +17,9 @@ writes, under REPO_ROOT (default: two folders above this file):
 
 and each picture again at 125, 150, 175 and 200 % (banner-125.bmp ...
 animation-200.avi, resource ids 1000, 2000, 3000 and 4000 above the 100 %
-one's), drawn at that size from the same description. Every icon holds
+one's), drawn at that size from the same description; the 8-bit ones are
+run-length encoded (BI_RLE8) above 100 %, which keeps their 1.7 MB in
+Setup.exe to 0.5 MB (the 100 % files stay as they were). Every icon holds
 16, 20, 24, 32, 40, 48 and 64 pixels square, each drawn at its size.
 --jobs=N draws the files in N processes (default: one a processor).
 
@@ -33,8 +35,10 @@ background's blue. The pictures are therefore drawn on pure black, in light
 and bluish tones that survive the OR.
 """
 
+import itertools
 import math
 import multiprocessing
+import operator
 import os
 import struct
 import sys
@@ -137,6 +141,11 @@ class Mask:
             if value > self.values[i]:
                 self.values[i] = min(1.0, value)
 
+    def rows(self):
+        """The rows that hold any coverage."""
+        w = self.width
+        return [y for y in range(self.height) if any(self.values[y * w:(y + 1) * w])]
+
     def blurred(self, radius):
         """Box blur run three times, close to a Gaussian of that radius (in
         the description's pixels)."""
@@ -156,20 +165,22 @@ def _box_pass(values, w, h, r, horizontal):
     size = 2 * r + 1
     lines, length = (h, w) if horizontal else (w, h)
     for line in range(lines):
-        if horizontal:
-            idx = [line * w + i for i in range(length)]
-        else:
-            idx = [i * w + line for i in range(length)]
-        src = [values[i] for i in idx]
-        acc = sum(src[0:min(r + 1, length)])
-        for i in range(length):
-            out[idx[i]] = acc / size
-            add = i + r + 1
-            sub = i - r
-            if add < length:
-                acc += src[add]
-            if sub >= 0:
-                acc -= src[sub]
+        line_slice = slice(line * w, (line + 1) * w) if horizontal else slice(line, None, w)
+        src = values[line_slice]
+        # Most lines of a mask are empty, and stay so.
+        if not any(src):
+            continue
+        # A running sum over the window: after each output it gains the
+        # value entering and loses the one leaving (0.0 past the ends, which
+        # leaves the sum as it is). accumulate runs the same additions in the
+        # same order as a loop would, so the sums are bit for bit the same.
+        entering = src[r + 1:] + [0.0] * min(r + 1, length)
+        leaving = [0.0] * min(r, length) + list(map(operator.neg, src[:max(0, length - r)]))
+        steps = [sum(src[0:min(r + 1, length)])] * (2 * length + 1)
+        steps[1::2] = entering
+        steps[2::2] = leaving
+        sums = list(itertools.accumulate(steps))[0:2 * length:2]
+        out[line_slice] = list(map(operator.truediv, sums, itertools.repeat(size)))
     return out
 
 
@@ -266,7 +277,7 @@ def _inside(points, px, py):
 def paint(canvas, mask, colour_at, strength=1.0):
     """Blends colour_at(x, y) into canvas through mask; colour_at takes the
     description's coordinates."""
-    for y in range(mask.height):
+    for y in mask.rows():
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.0:
@@ -275,7 +286,7 @@ def paint(canvas, mask, colour_at, strength=1.0):
 
 
 def glow(canvas, mask, colour, strength):
-    for y in range(mask.height):
+    for y in mask.rows():
         for x in range(mask.width):
             a = mask.values[y * mask.width + x]
             if a > 0.002:
@@ -364,13 +375,22 @@ class Lcg:
 
 
 def _to_bytes(colour):
-    return tuple(max(0, min(255, int(round(c * 255)))) for c in colour)
+    r, g, b = round(colour[0] * 255), round(colour[1] * 255), round(colour[2] * 255)
+    return (min(255, max(0, r)), min(255, max(0, g)), min(255, max(0, b)))
+
+
+def _all_to_bytes(pixels):
+    """_to_bytes of every pixel, in bulk."""
+    channels = [0 if v < 0 else 255 if v > 255 else v
+                for v in map(round, map(float.__mul__, itertools.chain.from_iterable(pixels), itertools.repeat(255.0)))]
+    it = iter(channels)
+    return list(zip(it, it, it))
 
 
 def quantise(canvas):
     """Palette of at most 256 colours: black first, then the most used
     colours at 5 bits a channel; every pixel maps to its nearest entry."""
-    pixels = [_to_bytes(p) for p in canvas.pixels]
+    pixels = _all_to_bytes(canvas.pixels)
     counts = {}
     for r, g, b in pixels:
         if (r, g, b) == (0, 0, 0):
@@ -402,30 +422,66 @@ def quantise(canvas):
     return palette, indexes
 
 
-def bmp8(canvas):
+def bmp8(canvas, rle=False):
     palette, indexes = quantise(canvas)
-    w, h = canvas.width, canvas.height
-    stride = (w + 3) & ~3
-    rows = bytearray()
-    for y in range(h - 1, -1, -1):
-        row = bytes(indexes[y * w:(y + 1) * w])
-        rows += row + b"\0" * (stride - w)
+    return bmp8_file(indexes, canvas.width, canvas.height, palette, rle)
+
+
+def bmp8_file(indexes, w, h, palette, rle=False):
+    """An 8-bit bitmap file of w x h palette indexes (rows top-down),
+    uncompressed or, with rle, run-length encoded (BI_RLE8)."""
+    lines = [bytes(indexes[y * w:(y + 1) * w]) for y in range(h - 1, -1, -1)]
+    if rle:
+        rows = rle8(lines)
+    else:
+        stride = (w + 3) & ~3
+        rows = b"".join(line + b"\0" * (stride - w) for line in lines)
     pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     offset = 14 + 40 + len(pal)
     header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(rows), 2835, 2835, 256, 0)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 1 if rle else 0, len(rows), 2835, 2835, 256, 0)
     return header + info + pal + bytes(rows)
+
+
+def rle8(lines):
+    """BI_RLE8 data of the lines (bottom-up, as stored): runs of two or more
+    equal indexes as (count, index), other stretches of three or more as
+    (0, count, indexes...) padded to a word, each line ended by (0, 0) and
+    the bitmap by (0, 1)."""
+    out = bytearray()
+    for line in lines:
+        w = len(line)
+        i = 0
+        while i < w:
+            j = i + 1
+            while j < w and j - i < 255 and line[j] == line[i]:
+                j += 1
+            if j - i >= 2:
+                out += bytes((j - i, line[i]))
+                i = j
+                continue
+            # A literal stretch, up to the next run of three.
+            k = i + 1
+            while k < w and k - i < 255 and not (k + 2 < w and line[k] == line[k + 1] == line[k + 2]):
+                k += 1
+            if k - i < 3:
+                for x in range(i, k):
+                    out += bytes((1, line[x]))
+            else:
+                out += bytes((0, k - i)) + line[i:k] + (b"\0" if (k - i) % 2 else b"")
+            i = k
+        out += b"\0\0"
+    out += b"\0\1"
+    return bytes(out)
 
 
 def bmp24(canvas):
     w, h = canvas.width, canvas.height
     stride = (w * 3 + 3) & ~3
+    pixels = _all_to_bytes(canvas.pixels)
     rows = bytearray()
     for y in range(h - 1, -1, -1):
-        row = bytearray()
-        for x in range(w):
-            r, g, b = _to_bytes(canvas.get(x, y))
-            row += bytes((b, g, r))
+        row = bytes(c for r, g, b in pixels[y * w:(y + 1) * w] for c in (b, g, r))
         rows += row + b"\0" * (stride - len(row))
     offset = 14 + 40
     header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
@@ -934,15 +990,15 @@ def setup_outputs():
     """(file name, scale, function drawing its bytes); the pictures once a
     scale, the icons (every size in one file) once."""
     for percent in SCALES:
-        yield scaled_name("banner.bmp", percent), percent, lambda p=percent: bmp8(banner(p))
-        yield scaled_name("side.bmp", percent), percent, lambda p=percent: bmp8(side_picture(p))
+        yield scaled_name("banner.bmp", percent), percent, lambda p=percent: bmp8(banner(p), rle=p != 100)
+        yield scaled_name("side.bmp", percent), percent, lambda p=percent: bmp8(side_picture(p), rle=p != 100)
     yield "setup.ico", 100, lambda: ico([(n, app_icon(n, "install")) for n in ICON_SIZES])
     yield "uninstall.ico", 100, lambda: ico([(n, app_icon(n, "uninstall")) for n in ICON_SIZES])
     for name, label, colour in DOCUMENT_TYPES:
         yield name, 100, lambda l=label, c=colour: ico([(n, document_icon(n, l, c)) for n in ICON_SIZES])
     for percent in SCALES:
         yield scaled_name("splash.bmp", percent), percent, lambda p=percent: bmp24(splash(p))
-        yield scaled_name("strip.bmp", percent), percent, lambda p=percent: bmp8(strip(p))
+        yield scaled_name("strip.bmp", percent), percent, lambda p=percent: bmp8(strip(p), rle=p != 100)
         yield scaled_name("animation.avi", percent), percent, lambda p=percent: avi8(animation_frames(percent=p), 8)
 
 

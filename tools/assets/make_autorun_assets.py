@@ -35,6 +35,8 @@ import os
 import struct
 import sys
 
+from make_assets import bmp8_file
+
 WIDTH, HEIGHT = 600, 407
 
 # The scales the picture is drawn at, in percent of 96 dpi.
@@ -300,18 +302,6 @@ def draw_plate(put, label, rect, percent):
         put(x, y, shade("sky", 0.1))
 
 
-def bmp8(px, w, h, palette):
-    stride = (w + 3) & ~3
-    rows = bytearray()
-    for y in range(h - 1, -1, -1):
-        rows += bytes(px[y * w:(y + 1) * w]) + b"\0" * (stride - w)
-    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
-    offset = 14 + 40 + len(pal)
-    header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(rows), 2835, 2835, 256, 0)
-    return header + info + pal + bytes(rows)
-
-
 def icon_image(size):
     """32-bit BGRA rows, bottom-up, and the AND mask: a gold Q on a round
     night-blue disc."""
@@ -395,7 +385,8 @@ def outputs():
     files = {}
     for percent in SCALES:
         px, w, h = draw_picture(percent)
-        files[picture_name(percent)] = bmp8(px, w, h, PALETTE)
+        # Run-length encoded above 100 %, where the 100 % file is as it was.
+        files[picture_name(percent)] = bmp8_file(px, w, h, PALETTE, rle=percent != 100)
     files["autorun/resources/autorun.ico"] = ico(list(ICON_SIZES))
     files["autorun/tests/probe.cur"] = probe_cursor()
     return files
