@@ -153,12 +153,6 @@ int WindowDpi(HWND window)
     return dpi != 0 ? static_cast<int>(dpi) : ScreenDpi();
 }
 
-RECT ScaleToDpi(const RECT& rect, int dpi)
-{
-    return {ScaleToDpi(rect.left, dpi), ScaleToDpi(rect.top, dpi), ScaleToDpi(rect.right, dpi),
-            ScaleToDpi(rect.bottom, dpi)};
-}
-
 RECT FrameForClient(const RECT& client, DWORD style, DWORD exStyle, int dpi)
 {
     using Adjust = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
@@ -228,9 +222,9 @@ void DialogLayout::Capture(HWND window)
     base = {units.right, units.bottom};
     designBase = base;
     CaptureControls();
-    templateFont = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    managerFont = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
     fontDpi = capturedDpi;
-    if (templateFont == nullptr || GetObjectA(templateFont, sizeof designFont, &designFont) == 0) {
+    if (managerFont == nullptr || GetObjectA(managerFont, sizeof designFont, &designFont) == 0) {
         designFont.lfHeight = 0;
         return;
     }
@@ -324,7 +318,7 @@ void DialogLayout::SetFont(int dpi)
     if (designFont.lfHeight == 0 || dpi == fontDpi)
         return;
     // The dialog manager's own font where it is the one for the DPI.
-    HFONT shown = templateFont;
+    HFONT shown = managerFont;
     font.Reset();
     LONG height = FontHeight(dpi);
     if (height != capturedHeight) {

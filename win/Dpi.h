@@ -28,7 +28,6 @@ inline int ScaleToDpi(int length, int dpi)
 {
     return MulDiv(length, dpi, DesignDpi);
 }
-RECT ScaleToDpi(const RECT& rect, int dpi);
 
 // Window rectangle (the frame around client) for a window of that style at
 // dpi: the non-client parts at that DPI where the system can tell.
@@ -89,12 +88,14 @@ SIZE TextNeeds(const char* className, LONG style, const char* text, HFONT font, 
 // the dialog can be laid out again at any DPI: positions and sizes in
 // dialog units of the template's font at 96 DPI, times dpi / 96.
 //
-// The template's font may be a bitmap font, whose cells come in steps (the
-// "MS Sans Serif" cell of 8 points at 144 DPI is smaller than 1.5 times the
-// one at 96): the dialog manager's layout then follows the cell, not the
-// DPI. Laid out by the DPI, every window keeps its proportions at every
-// scale, and a control has the room at the DPI that its text has at 96 DPI;
-// at 96 DPI it is the template's layout exactly.
+// The template's font may be a bitmap font, whose cells come in steps
+// ("MS Sans Serif" has cells of 6 x 13, 8 x 16 and 9 x 20 base units, where
+// 120 DPI asks for 7.5 x 16.25): the dialog manager's layout then follows
+// the cell, not the DPI. Laid out by the DPI, every window keeps its
+// proportions at every scale. Where the font's cell is larger than the DPI
+// has room for, a smaller height of it is taken (TemplateFont), and a
+// one-line text whose font still needs more room than it has is widened
+// into the room beside it. At 96 DPI it is the template's layout exactly.
 class DialogLayout {
 public:
     DialogLayout() = default;
@@ -135,7 +136,7 @@ private:
     LOGFONTA designFont = {};
     // The dialog manager's font and its height, and the one made for
     // another DPI.
-    HFONT templateFont = nullptr;
+    HFONT managerFont = nullptr;
     LONG capturedHeight = 0;
     bool isTemplateFont = false;
     GdiObject<HFONT> font;
