@@ -35,6 +35,7 @@ background's blue. The pictures are therefore drawn on pure black, in light
 and bluish tones that survive the OR.
 """
 
+import collections
 import itertools
 import math
 import multiprocessing
@@ -253,44 +254,57 @@ def polygon(mask, points):
     points = [(x * s, y * s) for x, y in points]
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
+    edges = list(zip(points, points[1:] + points[:1]))
     for y in range(max(0, int(min(ys))), min(mask.height, int(max(ys)) + 1)):
+        # A sample is inside when an odd number of edges cross its row to
+        # its right; the crossings of each sample row are found once.
+        sample_rows = []
+        for sy in range(4):
+            py = y + (sy + 0.5) / 4
+            sample_rows.append([ax + (py - ay) * (bx - ax) / (by - ay)
+                                for (ax, ay), (bx, by) in edges if (ay > py) != (by > py)])
         for x in range(max(0, int(min(xs))), min(mask.width, int(max(xs)) + 1)):
             hits = 0
-            for sy in range(4):
+            for crossings in sample_rows:
                 for sx in range(4):
-                    if _inside(points, x + (sx + 0.5) / 4, y + (sy + 0.5) / 4):
+                    px = x + (sx + 0.5) / 4
+                    if sum(1 for c in crossings if px < c) % 2:
                         hits += 1
             mask.put(x, y, hits / 16.0)
-
-
-def _inside(points, px, py):
-    inside = False
-    n = len(points)
-    for i in range(n):
-        ax, ay = points[i]
-        bx, by = points[(i + 1) % n]
-        if (ay > py) != (by > py) and px < ax + (py - ay) * (bx - ax) / (by - ay):
-            inside = not inside
-    return inside
 
 
 def paint(canvas, mask, colour_at, strength=1.0):
     """Blends colour_at(x, y) into canvas through mask; colour_at takes the
     description's coordinates."""
+    w, values, pixels = mask.width, mask.values, canvas.pixels
     for y in mask.rows():
-        for x in range(mask.width):
-            a = mask.values[y * mask.width + x]
+        for x in range(w):
+            a = values[y * w + x]
             if a > 0.0:
                 colour = colour_at(canvas.at(x), canvas.at(y)) if callable(colour_at) else colour_at
-                canvas.blend(x, y, colour, a * strength)
+                # Canvas.blend, inline.
+                alpha = min(a * strength, 1.0)
+                if alpha > 0.0:
+                    p = pixels[y * w + x]
+                    p[0] = p[0] * (1.0 - alpha) + colour[0] * alpha
+                    p[1] = p[1] * (1.0 - alpha) + colour[1] * alpha
+                    p[2] = p[2] * (1.0 - alpha) + colour[2] * alpha
 
 
 def glow(canvas, mask, colour, strength):
+    w, values, pixels = mask.width, mask.values, canvas.pixels
+    r, g, b = colour
     for y in mask.rows():
-        for x in range(mask.width):
-            a = mask.values[y * mask.width + x]
+        for x in range(w):
+            a = values[y * w + x]
             if a > 0.002:
-                canvas.add(x, y, colour, a * strength)
+                # Canvas.add, inline.
+                amount = a * strength
+                if amount > 0.0:
+                    p = pixels[y * w + x]
+                    p[0] = min(1.0, p[0] + r * amount)
+                    p[1] = min(1.0, p[1] + g * amount)
+                    p[2] = min(1.0, p[2] + b * amount)
 
 
 # A stroke font of our own. Glyphs sit on a grid 10 units high (0 = cap
@@ -391,21 +405,19 @@ def quantise(canvas):
     """Palette of at most 256 colours: black first, then the most used
     colours at 5 bits a channel; every pixel maps to its nearest entry."""
     pixels = _all_to_bytes(canvas.pixels)
-    counts = {}
-    for r, g, b in pixels:
-        if (r, g, b) == (0, 0, 0):
-            continue
-        key = (r >> 3, g >> 3, b >> 3)
-        counts[key] = counts.get(key, 0) + 1
+    counts = collections.Counter((r >> 3, g >> 3, b >> 3) for r, g, b in pixels if r or g or b)
     ranked = sorted(counts.items(), key=lambda kv: (-kv[1], kv[0]))[:255]
     palette = [(0, 0, 0)] + [tuple((v << 3) | (v >> 2) for v in key) for key, _ in ranked]
     while len(palette) < 256:
         palette.append((0, 0, 0))
+    # Each colour at 6 bits a channel maps to the entry nearest the first
+    # pixel of that colour; the colours are visited in the order of their
+    # first pixel, and every pixel then looks its colour up.
     cache = {}
-    indexes = []
-    for rgb in pixels:
+    entry = {}
+    for rgb in dict.fromkeys(pixels):
         if rgb == (0, 0, 0):
-            indexes.append(0)
+            entry[rgb] = 0
             continue
         key = (rgb[0] >> 2, rgb[1] >> 2, rgb[2] >> 2)
         index = cache.get(key)
@@ -418,8 +430,8 @@ def quantise(canvas):
                 if best is None or d < best:
                     best, index = d, i
             cache[key] = index
-        indexes.append(index)
-    return palette, indexes
+        entry[rgb] = index
+    return palette, list(map(entry.__getitem__, pixels))
 
 
 def bmp8(canvas, rle=False):

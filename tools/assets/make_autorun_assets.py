@@ -10,7 +10,8 @@ It writes
     autorun/resources/autorun.bmp   bitmap 108, 600 x 407, 8-bit palette,
                                     and autorun-125.bmp to autorun-200.bmp,
                                     the same picture drawn at 125, 150, 175
-                                    and 200 % (bitmaps 1108 to 4108)
+                                    and 200 % (bitmaps 1108 to 4108), these
+                                    run-length encoded (BI_RLE8)
     autorun/resources/autorun.ico   icon 105, 16 to 64 pixels square
     autorun/tests/probe.cur         cursor 106 of the tests' probe library,
                                     32 x 32 monochrome, hot spot (7, 3)
