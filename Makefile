@@ -38,7 +38,7 @@ win: deps
 
 # A release CD folder, and its image with ISO=file (tools/release/make-cd.sh):
 #   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file]
-#           [MEDIA=cd|dvd]
+#           [MEDIA=cd|dvd] [VERSION=1.0]
 # Its Setup.exe comes from a Windows build of its own, kept between releases.
 CD_BUILD := $(BUILD)/cd-win
 RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
@@ -46,7 +46,7 @@ RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) J
 # exec: the script is make's own child, which ends when make does.
 cd: deps
 	exec $(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
-	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" MEDIA="$(MEDIA)"
+	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" MEDIA="$(MEDIA)" VERSION="$(VERSION)"
 
 # The sample product and its CD folder, where the end-to-end tests look for
 # them.

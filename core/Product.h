@@ -17,6 +17,11 @@
 #define PRODUCT_VALUE_DBP0 "DBP0"
 #define PRODUCT_DEFAULT_INSTALL_DIR "C:\\Program Files\\Quorvex"
 #define PRODUCT_DEFAULT_MENU_FOLDER "Quorvex"
+// The release's version, as the list of installed software shows it. A
+// release sets it through the build's KIT_VERSION (make cd VERSION=...).
+#ifndef PRODUCT_VERSION
+#define PRODUCT_VERSION "1.0"
+#endif
 
 // The CD's install program, the copy of it that uninstalls, the
 // installation log and the package archive.

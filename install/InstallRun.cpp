@@ -3,6 +3,7 @@
 #include "core/Product.h"
 #include "install/Components.h"
 #include "install/InstallLog.h"
+#include "install/ProductEntry.h"
 #include "streams/FileStream.h"
 #include "system/BootRemoval.h"
 #include "system/FileTypes.h"
@@ -110,15 +111,17 @@ bool InstallRun::CopyFiles(Stream& log)
     bool copied = stage.CopyUninstaller(setupDir, options.installDir);
     if (copied) {
         Str title(PRODUCT_TITLE);
-        Str previous = UninstallEntryCommand(title);
-        RegisterUninstallEntry(title, title, JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE)));
+        UninstallEntry previous;
+        bool hadEntry = ReadUninstallEntry(title, previous);
+        RegisterUninstallEntry(title, ProductUninstallEntry(options));
         copied = stage.CopyProductFiles(plan, options, setupDir, log);
         // The stage's undo took the uninstaller away: its entry goes too,
-        // and an earlier installation's comes back.
-        if (!copied && previous.IsEmpty())
+        // and an earlier installation's comes back as it was.
+        if (!copied) {
             UnregisterUninstallEntry(title);
-        else if (!copied)
-            RegisterUninstallEntry(title, title, previous);
+            if (hadEntry)
+                RegisterUninstallEntry(title, previous);
+        }
     }
     progress.Close();
     return copied;

@@ -76,6 +76,33 @@ bool HoldsNoValue(const Str& path)
     return true;
 }
 
+// The entry's values by name, in the order they are written: DisplayName
+// and UninstallString first, as an entry of every kit holds them.
+struct EntryText {
+    const char* name;
+    Str UninstallEntry::*field;
+};
+const EntryText EntryTexts[] = {
+    {"DisplayName", &UninstallEntry::displayName},
+    {"UninstallString", &UninstallEntry::uninstallString},
+    {"DisplayIcon", &UninstallEntry::displayIcon},
+    {"DisplayVersion", &UninstallEntry::displayVersion},
+    {"Publisher", &UninstallEntry::publisher},
+    {"InstallLocation", &UninstallEntry::installLocation},
+    {"InstallDate", &UninstallEntry::installDate},
+};
+constexpr int EntryTextCount = sizeof EntryTexts / sizeof EntryTexts[0];
+
+struct EntryNumber {
+    const char* name;
+    uint32_t UninstallEntry::*field;
+};
+const EntryNumber EntryNumbers[] = {
+    {"EstimatedSize", &UninstallEntry::estimatedSize},
+    {"NoModify", &UninstallEntry::noModify},
+    {"NoRepair", &UninstallEntry::noRepair},
+};
+
 }  // namespace
 
 Str FileTypeClassName(const Str& extension)
@@ -130,13 +157,35 @@ void UnregisterFileType(const Str& extension, const Str& program, const Str& ico
         RegistryDeleteKeyTree(HKEY_CLASSES_ROOT, dotKey);
 }
 
-void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand)
+void RegisterUninstallEntry(const Str& productName, const UninstallEntry& entry)
 {
     if (!IsSingleKeyName(productName))
         return;
-    RegistryWriteString(UninstallEntryPath(productName, DisplayNameValueName), displayName, HKEY_LOCAL_MACHINE);
-    RegistryWriteString(UninstallEntryPath(productName, UninstallStringValueName), uninstallCommand,
-                        HKEY_LOCAL_MACHINE);
+    for (const EntryText& text : EntryTexts) {
+        const Str& value = entry.*text.field;
+        if (!value.IsEmpty())
+            RegistryWriteString(UninstallEntryPath(productName, text.name), value, HKEY_LOCAL_MACHINE);
+    }
+    for (const EntryNumber& number : EntryNumbers) {
+        uint32_t value = entry.*number.field;
+        if (value != 0)
+            RegistryWriteNumber(UninstallEntryPath(productName, number.name), value, HKEY_LOCAL_MACHINE);
+    }
+}
+
+bool ReadUninstallEntry(const Str& productName, UninstallEntry& entry)
+{
+    if (!IsSingleKeyName(productName))
+        return false;
+    UninstallEntry read;
+    for (const EntryText& text : EntryTexts)
+        RegistryReadString(UninstallEntryPath(productName, text.name), read.*text.field, HKEY_LOCAL_MACHINE);
+    for (const EntryNumber& number : EntryNumbers)
+        RegistryReadNumber(UninstallEntryPath(productName, number.name), read.*number.field, HKEY_LOCAL_MACHINE);
+    if (read.uninstallString.IsEmpty())
+        return false;
+    entry = read;
+    return true;
 }
 
 Str UninstallEntryCommand(const Str& productName)
@@ -145,6 +194,15 @@ Str UninstallEntryCommand(const Str& productName)
     if (IsSingleKeyName(productName))
         RegistryReadString(UninstallEntryPath(productName, UninstallStringValueName), command, HKEY_LOCAL_MACHINE);
     return command;
+}
+
+Str UninstallCommandProgram(const Str& command)
+{
+    if (command.Length() == 0 || command.CharAt(0) != '"')
+        return command;
+    Str rest(command.PtrAt(1));
+    int close = rest.Find('"');
+    return close < 0 ? rest : rest.Left(close);
 }
 
 void UnregisterUninstallEntry(const Str& productName)
@@ -161,6 +219,12 @@ void UnregisterUninstallEntry(const Str& productName)
         return;
     RegKey uninstall(opened);
     Str entry = productName + "/";
-    RegistryDeleteValue(entry + DisplayNameValueName, uninstall.Get());
-    RegistryDeleteValue(entry + UninstallStringValueName, uninstall.Get());
+    // DisplayName first, which takes the entry off the list, and the
+    // command last: an uninstall cut off on the way never leaves a listed
+    // entry without its command.
+    RegistryDeleteValue(entry + EntryTexts[0].name, uninstall.Get());
+    for (const EntryNumber& number : EntryNumbers)
+        RegistryDeleteValue(entry + number.name, uninstall.Get());
+    for (int i = EntryTextCount - 1; i >= 1; --i)
+        RegistryDeleteValue(entry + EntryTexts[i].name, uninstall.Get());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdint.h>
+
 #include "core/Str.h"
 
 // The two registrations with the shell that the install writes and the
@@ -36,16 +38,45 @@ void RegisterFileType(const Str& extension, const Str& description, const Str& p
 // keeps its association.
 void UnregisterFileType(const Str& extension, const Str& program, const Str& iconFile, int iconIndex);
 
-// The entry Uninstall\productName with its values DisplayName and
-// UninstallString. Product names that are empty or hold "/" or "\" are
-// ignored, as extensions are.
-void RegisterUninstallEntry(const Str& productName, const Str& displayName, const Str& uninstallCommand);
+// The values of a product's entry in the list of installed software, as
+// Windows' Settings and Programs and Features read them. An empty text and
+// a zero are values the entry does not hold.
+struct UninstallEntry {
+    Str displayName;
+    // A command line: the program's path in double quotes, so that no
+    // "C:\Program.exe" is started in its place. Entries of earlier kits
+    // hold the path unquoted.
+    Str uninstallString;
+    Str displayIcon;  // program,index
+    Str displayVersion;
+    Str publisher;
+    Str installLocation;
+    Str installDate;  // yyyymmdd
+    uint32_t estimatedSize = 0;  // KiB
+    uint32_t noModify = 0;  // 1: Settings offers no Modify
+    uint32_t noRepair = 0;  // 1: nor Repair
+};
+
+// Writes the entry Uninstall\productName with the values entry holds,
+// DisplayName and UninstallString first. Product names that are empty or
+// hold "/" or "\" are ignored, as extensions are.
+void RegisterUninstallEntry(const Str& productName, const UninstallEntry& entry);
+
+// The entry's values as they are; false when it has no UninstallString.
+bool ReadUninstallEntry(const Str& productName, UninstallEntry& entry);
 
 // The entry's UninstallString; empty when there is none.
 Str UninstallEntryCommand(const Str& productName);
 
-// Deletes the entry's two values; the key goes once both are gone. The
-// Uninstall key above it stays, whatever it still holds.
+// The program an UninstallString starts, as CreateProcess reads the
+// command: the text between its first two double quotes when it starts
+// with one, else the whole text (the unquoted path an earlier kit wrote).
+Str UninstallCommandProgram(const Str& command);
+
+// Deletes every value RegisterUninstallEntry writes, DisplayName first (an
+// entry without it is no longer listed) and UninstallString last; the key
+// goes once it holds nothing else. The Uninstall key above it stays,
+// whatever it still holds.
 void UnregisterUninstallEntry(const Str& productName);
 
 // The class name of an extension's file type: ext + "_auto_file".

@@ -335,6 +335,29 @@ TEST(UnregisterFileType, IgnoresExtensionsThatAreNoSingleKeyName)
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "QZNest\\y_auto_file"));
 }
 
+namespace {
+
+// The entry an earlier kit wrote: the name and the command, unquoted.
+UninstallEntry EarlierEntry(const char* name, const char* command)
+{
+    UninstallEntry entry;
+    entry.displayName = name;
+    entry.uninstallString = command;
+    return entry;
+}
+
+// A number read straight from the system, or -1.
+long long Number(HKEY root, const std::string& sub, const char* name)
+{
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegGetValueA(root, sub.c_str(), name, RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+        return -1;
+    return data;
+}
+
+}  // namespace
+
 TEST(UninstallEntry, IsWrittenAsTheInstallDoesAndRemovedWithItsKey)
 {
     std::string entry = std::string(UninstallPath) + "\\Quorvex";
@@ -342,9 +365,39 @@ TEST(UninstallEntry, IsWrittenAsTheInstallDoesAndRemovedWithItsKey)
     OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry, sibling});
     SetValue(HKEY_LOCAL_MACHINE, sibling, "DisplayName", "Another product");
 
-    RegisterUninstallEntry("Quorvex", "Quorvex", "C:\\Program Files\\Quorvex\\Uninstall.exe");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "Quorvex");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "UninstallString"), "C:\\Program Files\\Quorvex\\Uninstall.exe");
+    UninstallEntry written;
+    written.displayName = "Quorvex";
+    written.uninstallString = "\"C:\\Program Files\\Quorvex\\Uninstall.exe\"";
+    written.displayIcon = "C:\\Program Files\\Quorvex\\Uninstall.exe,0";
+    written.displayVersion = "2.5.1";
+    written.publisher = "Brenlo";
+    written.installLocation = "C:\\Program Files\\Quorvex";
+    written.installDate = "20270102";
+    written.estimatedSize = 5321;
+    written.noModify = 1;
+    written.noRepair = 1;
+    RegisterUninstallEntry("Quorvex", written);
+    const std::pair<const char*, std::string> texts[] = {
+        {"DisplayName", "Quorvex"},
+        {"UninstallString", "\"C:\\Program Files\\Quorvex\\Uninstall.exe\""},
+        {"DisplayIcon", "C:\\Program Files\\Quorvex\\Uninstall.exe,0"},
+        {"DisplayVersion", "2.5.1"},
+        {"Publisher", "Brenlo"},
+        {"InstallLocation", "C:\\Program Files\\Quorvex"},
+        {"InstallDate", "20270102"},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(text, Value(HKEY_LOCAL_MACHINE, entry, name)) << name;
+    EXPECT_EQ(5321, Number(HKEY_LOCAL_MACHINE, entry, "EstimatedSize"));
+    EXPECT_EQ(1, Number(HKEY_LOCAL_MACHINE, entry, "NoModify"));
+    EXPECT_EQ(1, Number(HKEY_LOCAL_MACHINE, entry, "NoRepair"));
+
+    UninstallEntry back;
+    ASSERT_TRUE(ReadUninstallEntry("Quorvex", back));
+    EXPECT_STREQ(back.uninstallString.CStr(), written.uninstallString.CStr());
+    EXPECT_STREQ(back.installDate.CStr(), "20270102");
+    EXPECT_EQ(5321u, back.estimatedSize);
+    EXPECT_EQ(1u, back.noRepair);
 
     UnregisterUninstallEntry("Quorvex");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
@@ -352,12 +405,56 @@ TEST(UninstallEntry, IsWrittenAsTheInstallDoesAndRemovedWithItsKey)
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
 }
 
+TEST(UninstallEntry, OfAnEarlierKitReadsBackAsItIsAndIsRemovedWhole)
+{
+    std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestEarlier";
+    OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry});
+    SetValue(HKEY_LOCAL_MACHINE, entry, "DisplayName", "Quorvex");
+    SetValue(HKEY_LOCAL_MACHINE, entry, "UninstallString", "C:\\Program Files\\Quorvex\\Uninstall.exe");
+
+    UninstallEntry back;
+    ASSERT_TRUE(ReadUninstallEntry("QuorvexKitTestEarlier", back));
+    EXPECT_STREQ(back.uninstallString.CStr(), "C:\\Program Files\\Quorvex\\Uninstall.exe");
+    EXPECT_TRUE(back.displayIcon.IsEmpty());
+    EXPECT_EQ(0u, back.estimatedSize);
+    // Written back (the undo of an install over it), it is what it was.
+    UnregisterUninstallEntry("QuorvexKitTestEarlier");
+    ASSERT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+    RegisterUninstallEntry("QuorvexKitTestEarlier", back);
+    HKEY k = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_READ, &k));
+    DWORD values = 0;
+    RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(k);
+    EXPECT_EQ(2u, values);
+    EXPECT_EQ("C:\\Program Files\\Quorvex\\Uninstall.exe", Value(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+
+    UnregisterUninstallEntry("QuorvexKitTestEarlier");
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, entry));
+    UninstallEntry none;
+    EXPECT_FALSE(ReadUninstallEntry("QuorvexKitTestEarlier", none));
+}
+
+TEST(UninstallEntry, CommandGivesItsProgramQuotedOrNot)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"C:\\Program Files\\Quorvex\\Uninstall.exe\"", "C:\\Program Files\\Quorvex\\Uninstall.exe"},
+        {"\"C:\\Program Files\\Quorvex\\Uninstall.exe\" /x", "C:\\Program Files\\Quorvex\\Uninstall.exe"},
+        {"C:\\Program Files\\Quorvex\\Uninstall.exe", "C:\\Program Files\\Quorvex\\Uninstall.exe"},
+        {"\"C:\\Unclosed\\Uninstall.exe", "C:\\Unclosed\\Uninstall.exe"},
+        {"", ""},
+    };
+    for (const auto& [command, program] : cases)
+        EXPECT_STREQ(program, UninstallCommandProgram(command).CStr()) << command;
+}
+
 TEST(UninstallEntry, TheSystemsUninstallKeyStaysWhenOursWasItsOnlyEntry)
 {
     // A fresh system may hold no other entry: the key is still the system's.
     std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestAlone";
     OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry});
-    RegisterUninstallEntry("QuorvexKitTestAlone", "Alone", "C:\\A\\Uninstall.exe");
+    RegisterUninstallEntry("QuorvexKitTestAlone", EarlierEntry("Alone", "C:\\A\\Uninstall.exe"));
     ASSERT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UninstallPath));
     // The test prefix is fresh: its list of installed software holds ours alone.
     HKEY parent = nullptr;
@@ -374,7 +471,7 @@ TEST(UninstallEntry, TheSystemsUninstallKeyStaysWhenOursWasItsOnlyEntry)
 
 TEST(UninstallEntry, WithOnlyOneValueLeftIsStillRemoved)
 {
-    const char* remaining[] = {"DisplayName", "UninstallString"};
+    const char* remaining[] = {"DisplayName", "UninstallString", "DisplayIcon", "InstallDate"};
     for (const char* value : remaining) {
         std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestHalf";
         std::string sibling = std::string(UninstallPath) + "\\QuorvexKitTestSibling";
@@ -392,11 +489,12 @@ TEST(UninstallEntry, KeepsAnEntryThatHoldsMoreThanOurValues)
 {
     std::string entry = std::string(UninstallPath) + "\\QuorvexKitTestMore";
     OwnedKeys keys(HKEY_LOCAL_MACHINE, {entry});
-    RegisterUninstallEntry("QuorvexKitTestMore", "More", "C:\\Q\\Uninstall.exe");
-    SetValue(HKEY_LOCAL_MACHINE, entry, "DisplayIcon", "C:\\Q\\Q.exe,0");
+    RegisterUninstallEntry("QuorvexKitTestMore", EarlierEntry("More", "C:\\Q\\Uninstall.exe"));
+    // A value of the list's that this kit never writes.
+    SetValue(HKEY_LOCAL_MACHINE, entry, "HelpLink", "https://example.com/help");
 
     UnregisterUninstallEntry("QuorvexKitTestMore");
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayName"), "<missing>");
     EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "UninstallString"), "<missing>");
-    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "DisplayIcon"), "C:\\Q\\Q.exe,0");
+    EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, entry, "HelpLink"), "https://example.com/help");
 }

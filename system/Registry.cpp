@@ -123,6 +123,32 @@ bool RegistryWriteString(const Str& path, const Str& value, HKEY root)
                           reinterpret_cast<const BYTE*>(value.CStr()), size) == ERROR_SUCCESS;
 }
 
+bool RegistryWriteNumber(const Str& path, uint32_t value, HKEY root)
+{
+    RegKey key = RegistryCreatePath(root, path);
+    if (!key)
+        return false;
+    DWORD data = value;
+    return RegSetValueExA(key.Get(), RegistryValueName(path).CStr(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                          sizeof data) == ERROR_SUCCESS;
+}
+
+bool RegistryReadNumber(const Str& path, uint32_t& out, HKEY root)
+{
+    RegKey key = RegistryOpenPath(root, path);
+    if (!key)
+        return false;
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegQueryValueExA(key.Get(), RegistryValueName(path).CStr(), nullptr, &type, reinterpret_cast<BYTE*>(&data),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof data)
+        return false;
+    out = data;
+    return true;
+}
+
 bool RegistryDeleteValue(const Str& path, HKEY root)
 {
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdint.h>
 #include <windows.h>
 
 #include "core/Str.h"
@@ -10,8 +11,8 @@
 // names a key beneath the previous one; the text after the last "/" is the
 // value name, so a path ending in "/" names the key's default value and a
 // path without "/" names a value directly in the root. Components go to the
-// system as they stand. All values written are REG_SZ strings; a value is
-// read through a buffer of RegistryValueBufferSize bytes.
+// system as they stand. Values are REG_SZ strings, read through a buffer of
+// RegistryValueBufferSize bytes, or REG_DWORD numbers.
 //
 // No key stays open between calls, and the caller's root is never closed.
 
@@ -44,6 +45,14 @@ void RegistryReadString(const Str& path, Str& out, HKEY root);
 // Sets the value, creating the keys along the path. False when a key cannot
 // be opened or created or the value cannot be set.
 bool RegistryWriteString(const Str& path, const Str& value, HKEY root);
+
+// Sets a REG_DWORD value, creating the keys along the path; false as
+// RegistryWriteString.
+bool RegistryWriteNumber(const Str& path, uint32_t value, HKEY root);
+
+// The REG_DWORD value at path; false, with out untouched, when the key or
+// value is missing or the value is of another type.
+bool RegistryReadNumber(const Str& path, uint32_t& out, HKEY root);
 
 // Deletes the value, then prunes the keys that became empty. True when the
 // key path does not exist (nothing to delete); otherwise the pruning's

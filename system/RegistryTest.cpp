@@ -162,6 +162,29 @@ TEST(RegistryReadString, ReadsAValueWithoutKeysDirectlyInTheRoot)
     EXPECT_STREQ(out.CStr(), "in the root");
 }
 
+TEST(RegistryNumber, IsADwordThatReadsBackAndLeavesTheOutputAloneWhenUnreadable)
+{
+    ScratchKey scratch;
+    ASSERT_TRUE(RegistryWriteNumber("a/b/Size", 0xFFFFFFFFu, scratch.Get()));
+    ASSERT_TRUE(RegistryWriteNumber("a/b/One", 1, scratch.Get()));
+    DWORD type = 0;
+    EXPECT_EQ(scratch.Raw("a\\b", "One", &type), std::string("\1\0\0\0", 4));
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), type);
+    uint32_t back = 7;
+    EXPECT_TRUE(RegistryReadNumber("a/b/Size", back, scratch.Get()));
+    EXPECT_EQ(0xFFFFFFFFu, back);
+
+    // A text, a number of another width and a missing value are no number.
+    scratch.Set("a\\b", "Text", "1");
+    uint64_t wide = 1;
+    scratch.SetRaw("a\\b", "Wide", &wide, sizeof wide, REG_QWORD);
+    for (const char* path : {"a/b/Text", "a/b/Wide", "a/b/Missing", "a/missing/One"}) {
+        uint32_t out = 42;
+        EXPECT_FALSE(RegistryReadNumber(path, out, scratch.Get())) << path;
+        EXPECT_EQ(42u, out) << path;
+    }
+}
+
 TEST(RegistryDeleteValue, DeletesOnlyTheValueWhileTheKeyHoldsAnother)
 {
     ScratchKey scratch;

@@ -255,11 +255,9 @@ public:
     // install directory once it is gone.
     void WayBackUninstallerAgain()
     {
-        std::string command = RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString");
+        std::string command = UninstallEntryProgram();
         if (command == "<missing>")
             command = Dir() + "\\" PRODUCT_UNINSTALL_EXE;
-        if (command.size() > 1 && command.front() == '"')
-            command = command.substr(1, command.find('"', 1) - 1);
         if (!Exists(command)) {
             // Before the entry nothing outside the install directory is
             // made, and the log and the partial uninstaller are all the

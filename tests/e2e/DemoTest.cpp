@@ -102,15 +102,13 @@ TEST(Demo, FromTheLauncherToTheUninstall)
     Say("Start Menu folder " + menu + ": " + std::to_string(shortcuts.size()) + " shortcuts");
     for (const std::string& s : shortcuts)
         Say("  " + s);
-    std::string uninstall = RegistryValue(HKEY_LOCAL_MACHINE,
-                                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex",
-                                          "UninstallString");
+    std::string uninstall = RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString");
     Say("the list of installed software names " + uninstall);
-    EXPECT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, uninstall);
+    EXPECT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, UninstallEntryProgram());
 
     // The uninstaller, as the system's list of installed software starts it.
     Say("running " + uninstall);
-    robot::Process remover = StartProgram(uninstall, dir);
+    robot::Process remover = StartUninstallEntry();
     ASSERT_TRUE(remover.Started());
     ASSERT_TRUE(robot::WaitMessageBox(box, remover.Id()));
     EXPECT_TRUE(robot::WaitPainted(box.window));

@@ -6,9 +6,24 @@
 #include <map>
 
 #include "core/Product.h"
+#include "install/Components.h"
+#include "install/CopyStage.h"
+#include "manifest/InstallPlan.h"
+#include "streams/FileStream.h"
 #include "tools/pak/Archive.h"
 
 namespace scenario {
+
+bool MeasureSizes(const std::string& cdDir, InstallOptions& sizes)
+{
+    InstallPlan plan;
+    FileStream manifest(Str(KIT_SOURCE_MANIFEST));
+    if (!plan.Parse(manifest))
+        return false;
+    RealDisk disk;
+    MeasureComponentSizes(plan, Str(cdDir.c_str()), disk, sizes);
+    return true;
+}
 
 std::string SampleProduct()
 {

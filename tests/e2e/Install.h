@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "install/InstallOptions.h"
 #include "tests/e2e/Scenario.h"
 
 // Steps that the install and uninstall scenarios share.
@@ -12,6 +13,11 @@ namespace scenario {
 // The sample product's source tree (KIT_SAMPLE_PRODUCT, its files/ folder)
 // as a Windows path; empty when there is none.
 std::string SampleProduct();
+
+// The bytes of each size group of the embedded manifest (KIT_SOURCE_MANIFEST)
+// as the wizard measures them on the CD folder cdDir, into sizes; false
+// when the manifest cannot be read.
+bool MeasureSizes(const std::string& cdDir, InstallOptions& sizes);
 
 // The texts of the boxes that end an install and that open an uninstall.
 constexpr char InstallSucceeded[] = "Installation completed with success.\n\n  Have fun with da Quorvex...";

@@ -55,6 +55,16 @@ std::vector<ManifestLine> ReadManifest(const std::string& text)
     return lines;
 }
 
+// The local date as yyyymmdd.
+std::string Today()
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[16];
+    snprintf(text, sizeof text, "%04u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    return text;
+}
+
 class Install : public ::testing::Test {
 protected:
     void SetUp() override
@@ -161,9 +171,28 @@ protected:
             EXPECT_EQ("\"" + Dir() + "\\" + opener + "\" \"%1\"",
                       RegistryValue(HKEY_CLASSES_ROOT, cls + "\\shell\\open\\command", ""));
         }
-        const char* entry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+        // The uninstall entry, as Settings reads it: the command quoted, the
+        // product's icon, version, maker and folder, today's date, and the
+        // chosen components' size as the wizard counts it, in KiB.
+        const char* entry = UninstallEntryKey;
         EXPECT_EQ("Quorvex", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayName"));
-        EXPECT_EQ(Dir() + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+        EXPECT_EQ("\"" + Dir() + "\\" PRODUCT_UNINSTALL_EXE "\"",
+                  RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+        EXPECT_EQ(Dir() + "\\" PRODUCT_UNINSTALL_EXE ",0", RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayIcon"));
+        EXPECT_EQ(KIT_VERSION, RegistryValue(HKEY_LOCAL_MACHINE, entry, "DisplayVersion"));
+        EXPECT_EQ("Brenlo", RegistryValue(HKEY_LOCAL_MACHINE, entry, "Publisher"));
+        EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, entry, "InstallLocation"));
+        std::string date = RegistryValue(HKEY_LOCAL_MACHINE, entry, "InstallDate");
+        EXPECT_TRUE(date == dayAtStart || date == Today()) << date;
+        InstallOptions sizes;
+        ASSERT_TRUE(MeasureSizes(cd.Path(), sizes));
+        int64_t total = 0;
+        for (int64_t size : sizes.componentSizes)
+            total += size;
+        ASSERT_GT(total, 0);
+        EXPECT_EQ((total + 1023) / 1024, RegistryNumber(HKEY_LOCAL_MACHINE, entry, "EstimatedSize"));
+        EXPECT_EQ(1, RegistryNumber(HKEY_LOCAL_MACHINE, entry, "NoModify"));
+        EXPECT_EQ(1, RegistryNumber(HKEY_LOCAL_MACHINE, entry, "NoRepair"));
 
         // Six shortcuts in the Start Menu folder, one on the desktop.
         int shortcuts = 0;
@@ -192,6 +221,9 @@ protected:
         EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
     }
 
+    // The install's date is the day it ran: this one, or the next when the
+    // test runs over midnight.
+    std::string dayAtStart = Today();
     std::string dir;  // the scratch target's Quorvex when empty
     std::string menu = "Brenlo Test\\Quorvex";
     std::string manifestText;

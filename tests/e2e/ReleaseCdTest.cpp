@@ -164,10 +164,12 @@ TEST_F(ReleaseCd, InstallsEveryFileAsReleasedAndUninstallsClean)
     for (const auto& type : Records(manifest, "EXT"))
         EXPECT_EQ(type[0] + "_auto_file", RegistryValue(HKEY_CLASSES_ROOT, "." + type[0], "")) << type[0];
 
-    std::string uninstall = RegistryValue(
-        HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex", "UninstallString");
-    ASSERT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, uninstall);
-    SetupRun remover(dir, PRODUCT_UNINSTALL_EXE);
+    // The list of installed software shows the version the release was
+    // made with (release-cd-test.sh), and starts the uninstaller by the
+    // entry's command, the folder's blank and all.
+    EXPECT_EQ("2.5.1-rc1", RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "DisplayVersion"));
+    ASSERT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, UninstallEntryProgram());
+    SetupRun remover(StartUninstallEntry());
     robot::MessageBoxView box;
     ASSERT_TRUE(remover.Box(box));
     EXPECT_EQ("Uninstall confirm", box.caption);

@@ -90,6 +90,21 @@ Process Process::Start(const std::string& exe, const std::string& workingDir, co
     return p;
 }
 
+Process Process::StartCommand(const std::string& commandLine)
+{
+    Process p;
+    std::string command = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &p.info)) {
+        fprintf(stderr, "robot: %s did not start: error %lu\n", commandLine.c_str(),
+                static_cast<unsigned long>(GetLastError()));
+        p.info = {};
+    }
+    p.Hold();
+    return p;
+}
+
 Process Process::Open(DWORD pid)
 {
     Process p;

@@ -35,6 +35,11 @@ public:
     // arguments follow the quoted program name as given, blanks included.
     static Process Start(const std::string& exe, const std::string& workingDir = "",
                          const std::string& arguments = "");
+    // Starts a command line as it stands, the program found as
+    // CreateProcess finds it without a program name: a quoted path, or
+    // an unquoted one tried at each blank from the left. The working
+    // directory is this program's.
+    static Process StartCommand(const std::string& commandLine);
     // A process that another one started (Setup, started by the launcher),
     // held as if started here; not started when it cannot be opened.
     static Process Open(DWORD pid);

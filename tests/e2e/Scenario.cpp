@@ -211,11 +211,20 @@ void DeleteKeyTree(HKEY root, const std::string& key)
 void ClearProductRegistry()
 {
     DeleteKeyTree(HKEY_LOCAL_MACHINE, product::CompanyRegistryKey);
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex");
+    DeleteKeyTree(HKEY_LOCAL_MACHINE, UninstallEntryKey);
     for (const char* ext : {"EDI", "KYB", "ALZ", "BLZ", "M3D", "PAL", "SET", "QMM"}) {
         DeleteKeyTree(HKEY_CLASSES_ROOT, std::string(".") + ext);
         DeleteKeyTree(HKEY_CLASSES_ROOT, std::string(ext) + "_auto_file");
     }
+}
+
+long long RegistryNumber(HKEY root, const std::string& key, const std::string& name)
+{
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    if (RegGetValueA(root, key.c_str(), name.c_str(), RRF_RT_REG_DWORD, nullptr, &data, &size) != ERROR_SUCCESS)
+        return -1;
+    return data;
 }
 
 std::string RegistryValue(HKEY root, const std::string& key, const std::string& name)
@@ -386,6 +395,21 @@ robot::Process StartProgram(const std::string& exe, const std::string& workingDi
 {
     WaitForOtherPrograms();
     return robot::Process::Start(exe, workingDir, arguments);
+}
+
+std::string UninstallEntryProgram()
+{
+    std::string command = RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString");
+    if (command.empty() || command.front() != '"')
+        return command;
+    size_t close = command.find('"', 1);
+    return command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+}
+
+robot::Process StartUninstallEntry()
+{
+    WaitForOtherPrograms();
+    return robot::Process::StartCommand(RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString"));
 }
 
 namespace {

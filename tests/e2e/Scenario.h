@@ -70,8 +70,17 @@ std::string LogLines(const std::string& log, bool dirLines);
 void ClearProductRegistry();
 // A string value, or "<missing>".
 std::string RegistryValue(HKEY root, const std::string& key, const std::string& name);
+// A REG_DWORD value, or -1.
+long long RegistryNumber(HKEY root, const std::string& key, const std::string& name);
 bool RegistryKeyExists(HKEY root, const std::string& key);
 void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value);
+
+// The product's entry in the list of installed software, under
+// HKEY_LOCAL_MACHINE.
+constexpr char UninstallEntryKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+// The program the entry's UninstallString starts, whether quoted (as this
+// kit writes it) or not (as earlier kits did); "<missing>" without one.
+std::string UninstallEntryProgram();
 
 // Waits until every program that a scenario started or left behind has
 // ended (robot::OtherPrograms), but those that a robot::Process object
@@ -87,6 +96,10 @@ void WaitForOtherPrograms();
 // robot::Process::Start.
 robot::Process StartProgram(const std::string& exe, const std::string& workingDir = "",
                             const std::string& arguments = "");
+
+// Starts the uninstall entry's command as the list of installed software
+// does, once the others have ended: the command line as it stands.
+robot::Process StartUninstallEntry();
 
 // The uninstall page's Quit is the frame's Cancel button, relabelled.
 constexpr int QuitButtonId = IDC_CANCEL;

@@ -223,10 +223,7 @@ protected:
         EXPECT_EQ(menu, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "MENU"));
         EXPECT_EQ(6u, ListFiles(ProgramsFolder() + "\\" + menu).size());
 
-        std::string command = RegistryValue(HKEY_LOCAL_MACHINE,
-                                            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex",
-                                            "UninstallString");
-        ASSERT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, command);
+        ASSERT_EQ(dir + "\\" PRODUCT_UNINSTALL_EXE, UninstallEntryProgram());
         SetupRun uninstall(dir, PRODUCT_UNINSTALL_EXE);
         ASSERT_TRUE(uninstall.Started());
         EXPECT_EQ(ConfirmUninstall, uninstall.AnswerBox(IDYES));

@@ -699,3 +699,36 @@ TEST_F(Uninstall, ALogWithoutFolderRecordsOffersNoLeftovers)
     EXPECT_EQ("my notes", ReadFile(Dir() + "\\Database\\Notes.txt"));
     ExpectRegistryAndShortcutsGone();
 }
+
+// The entry's command starts the uninstaller even with a program standing
+// where an unquoted command would find one first (Brenlo.exe beside
+// "Brenlo Apps"); an entry as an earlier kit wrote it, the name and the
+// command unquoted, still uninstalls, and goes whole.
+TEST_F(Uninstall, TheEntrysCommandQuotedAndAsAnEarlierKitWroteIt)
+{
+    const std::string dir = target.File("Brenlo Apps\\Quorvex");
+    const std::string program = dir + "\\" PRODUCT_UNINSTALL_EXE;
+    InstallEverything(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ("\"" + program + "\"", RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString"));
+    const std::string decoy = target.File("Brenlo.exe");
+    ASSERT_TRUE(CopyFileA((SampleProduct() + "\\" + product::EngineFile).c_str(), decoy.c_str(), TRUE));
+    {
+        SetupRun run(StartUninstallEntry());
+        StartAndConfirm(run, IDNO);
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+    }
+    ASSERT_TRUE(DeleteFileA(decoy.c_str()));
+
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, UninstallEntryKey);
+    SetRegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "DisplayName", "Quorvex");
+    SetRegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString", program);
+    EXPECT_EQ(program, UninstallEntryProgram());
+    SetupRun run(StartUninstallEntry());
+    StartAndConfirm(run, IDYES);
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
+        << "left in the install directory: " << ListFiles(dir).size() << " files";
+    ExpectRegistryAndShortcutsGone();
+}

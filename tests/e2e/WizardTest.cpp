@@ -226,12 +226,8 @@ TEST_F(Wizard, PreviousInstallGivesTheDefaults)
 TEST_F(Wizard, ComponentsSizesRemarksAndSummary)
 {
     // The sizes the page must show: the manifest measured against this CD.
-    InstallPlan plan;
-    FileStream manifest(Str(KIT_SOURCE_MANIFEST));
-    ASSERT_TRUE(plan.Parse(manifest));
     InstallOptions sizes;
-    RealDisk disk;
-    MeasureComponentSizes(plan, Str(cd.Path().c_str()), disk, sizes);
+    ASSERT_TRUE(MeasureSizes(cd.Path(), sizes));
     const int64_t* componentSizes = sizes.componentSizes;
     // The engine, packed on the CD, needs its own length on the disk, not
     // what the archive stores of it.

@@ -104,7 +104,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/key.pem" -out "$t/cert.pem
 release() {
     "$repo/tools/release/make-cd.sh" PRODUCT="$files" MANIFEST="$product/manifest.txt" \
         LICENCE="$product/licence.txt" OUT="$t/$1" ISO="$t/$1.iso" SIGN_CERT="$t/cert.pem" SIGN_KEY="$t/key.pem" \
-        HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="${KIT_JOBS:-6}"
+        VERSION=2.5.1-rc1 HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="${KIT_JOBS:-6}"
 }
 release one
 release two

@@ -201,6 +201,7 @@ mistakes=(
     "licence-long-line|1|licence.txt:2: line of 2,048 bytes"
     "licence-empty|1|licence.txt: the licence is empty"
     "media-unknown|2|usage"
+    "version-not-a-name|1|VERSION"
 )
 prepare() {
     local name=$1 c=$2
@@ -238,6 +239,7 @@ prepare() {
     licence-long-line) { printf 'LICENCE\r\n' && head -c 2048 /dev/zero | tr '\0' x && printf '\r\n'; } > "$l" ;;
     licence-empty) printf '\r\n' > "$l" ;;
     media-unknown) args+=(MEDIA=floppy) ;;
+    version-not-a-name) args+=('VERSION=1.0"; touch x') ;;
     esac
 }
 # The earlier CD and image of the cases, made once.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a product's release CD folder, and on request its image:
 #   tools/release/make-cd.sh PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR
-#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd]
+#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [VERSION=V]
 #       [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]
 #
 # PRODUCT holds the product's files at the paths its manifest names
@@ -56,7 +56,7 @@ fi
 
 usage() {
     echo "usage: $0 PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR [ISO=FILE]" \
-        "[SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]" >&2
+        "[SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [VERSION=V] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]" >&2
     exit 2
 }
 fail() {
@@ -65,7 +65,7 @@ fail() {
 }
 
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key="" media=cd
+product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key="" media=cd version=1.0
 host_build=$repo/build/host
 cd_build=$repo/build/cd-win
 jobs=$(nproc)
@@ -81,6 +81,8 @@ for arg in "$@"; do
     SIGN_KEY=*) sign_key=$value ;;
     MEDIA=) ;;
     MEDIA=cd | MEDIA=dvd) media=$value ;;
+    VERSION=) ;;
+    VERSION=?*) version=$value ;;
     HOST_BUILD=?*) host_build=$value ;;
     CD_BUILD=?*) cd_build=$value ;;
     JOBS=?*) jobs=$value ;;
@@ -91,6 +93,10 @@ done
 if { [ -n "$sign_cert" ] && [ -z "$sign_key" ]; } || { [ -z "$sign_cert" ] && [ -n "$sign_key" ]; }; then
     fail "SIGN_CERT and SIGN_KEY go together"
 fi
+# The version Setup shows in the list of installed software becomes a C
+# string in its build.
+[[ $version =~ ^[0-9A-Za-z][0-9A-Za-z.+-]{0,31}$ ]] ||
+    fail "VERSION $version: letters, digits and . + - only, at most 32"
 [ -d "$product" ] || fail "PRODUCT $product is not a folder"
 [ -f "$manifest" ] || fail "MANIFEST $manifest is missing"
 [ -f "$licence" ] || fail "LICENCE $licence is missing"
@@ -294,6 +300,8 @@ if [ ! -f "$cd_build/CMakeCache.txt" ]; then
         -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
         -DKIT_MANIFEST="$cd_build/product/manifest.txt" -DKIT_LICENCE="$cd_build/product/licence.txt"
 fi
+grep -qxF "KIT_VERSION:STRING=$version" "$cd_build/CMakeCache.txt" ||
+    quietly cmake -S "$repo" -B "$cd_build" -DKIT_VERSION="$version"
 quietly cmake --build "$cd_build" --target Setup autorun -j "$jobs"
 cp "$cd_build/setup/Setup.exe" "$work/Setup.exe"
 cp "$cd_build/autorun/autorun.exe" "$work/autorun.exe"
