@@ -83,6 +83,10 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57436, " is not a folder inside the Start Menu's programs folder. Please type a folder name, as Quorvex..."},
     {57437, " is %d character(s) too long: some shortcuts would pass the 260 characters Windows takes for a path..."},
     {57438, "Start Menu folder"},
+    {57480, " is the Startup folder or inside it: everything in it would run at every logon. Please choose another directory..."},
+    {57481, " is a folder of the system's (Music, Pictures, Downloads, Fonts...). Please install in a directory of its own..."},
+    {57482, " is the Startup folder or inside it: its shortcuts would run at every logon. Please type another folder, as Quorvex..."},
+    {57483, " is a folder of the system's (Administrative Tools...). Please type a folder of its own, as Quorvex..."},
 };
 
 std::string SetupExePath()

@@ -36,9 +36,14 @@ Str ProductValue(const char* valueName)
     return value;
 }
 
-// The text that says why a typed folder is refused, for each fault.
-unsigned RefusalText(PathFault fault)
+// The text that says why a typed folder is refused, for each fault; the
+// Start Menu folder has texts of its own for the system's folders.
+unsigned RefusalText(PathFault fault, bool menuField)
 {
+    if (menuField && fault == PathFault::StartupFolder)
+        return IDS_MENU_STARTUP;
+    if (menuField && fault == PathFault::KnownFolder)
+        return IDS_MENU_KNOWN_FOLDER;
     switch (fault) {
     case PathFault::Empty:
         return IDS_DIR_EMPTY;
@@ -62,10 +67,14 @@ unsigned RefusalText(PathFault fault)
         return IDS_DIR_DRIVE_ROOT;
     case PathFault::WindowsFolder:
         return IDS_DIR_WINDOWS;
+    case PathFault::StartupFolder:
+        return IDS_DIR_STARTUP;
     case PathFault::ProgramFiles:
         return IDS_DIR_PROGRAM_FILES;
     case PathFault::UserFolder:
         return IDS_DIR_USER_FOLDER;
+    case PathFault::KnownFolder:
+        return IDS_DIR_KNOWN_FOLDER;
     case PathFault::SetupFolder:
         return IDS_DIR_SETUP_FOLDER;
     case PathFault::OutsidePrograms:
@@ -77,16 +86,18 @@ unsigned RefusalText(PathFault fault)
     return IDS_DIR_TOO_LONG;
 }
 
-// Says why typed is refused, the text first as the user typed it; excess
-// is how many characters too long it is, for TooLong.
-void ShowRefusal(const Str& typed, PathFault fault, int excess, unsigned tooLongText, unsigned caption)
+// Says why typed is refused, the text first as the user typed it, under
+// the caption of its field; excess is how many characters too long it is,
+// for TooLong.
+void ShowRefusal(const Str& typed, PathFault fault, int excess, bool menuField)
 {
-    Str why = LoadText(fault == PathFault::TooLong ? tooLongText : RefusalText(fault));
+    unsigned tooLongText = menuField ? IDS_MENU_TOO_LONG : IDS_DIR_TOO_LONG;
+    Str why = LoadText(fault == PathFault::TooLong ? tooLongText : RefusalText(fault, menuField));
     if (fault == PathFault::TooLong)
         why.Format(why.CStr(), excess);
     // The typed text is never a format: a "%" in it stays a "%".
     Str text = fault == PathFault::Empty ? why : typed + why;
-    ShowMessageBox(text, LoadText(caption), OkExclamation);
+    ShowMessageBox(text, LoadText(menuField ? IDS_MENU_CAPTION : IDS_DIR_CAPTION), OkExclamation);
 }
 
 // The background window, which owns the pages and the copy window.
@@ -192,7 +203,7 @@ int SetupApp::AdvanceFromInstallDir(int index)
             fault = PathFault::TooLong;
     }
     if (fault != PathFault::None) {
-        ShowRefusal(installDir, fault, excess, IDS_DIR_TOO_LONG, IDS_DIR_CAPTION);
+        ShowRefusal(installDir, fault, excess, false);
         return index;
     }
     installDir = normal;
@@ -215,13 +226,15 @@ int SetupApp::AdvanceFromMenuFolder(int index)
     Str normal;
     PathFault fault = NormalMenuFolder(options.menuFolder, normal);
     int excess = 0;
+    if (fault == PathFault::None)
+        fault = ProtectedMenuFolderFault(ProgramsFolder(), normal);
     if (fault == PathFault::None) {
         excess = MenuPathExcess(plan, ProgramsFolder(), normal);
         if (excess > 0)
             fault = PathFault::TooLong;
     }
     if (fault != PathFault::None) {
-        ShowRefusal(options.menuFolder, fault, excess, IDS_MENU_TOO_LONG, IDS_MENU_CAPTION);
+        ShowRefusal(options.menuFolder, fault, excess, true);
         return index;
     }
     options.menuFolder = normal;

@@ -69,8 +69,10 @@ enum class PathFault {
     NameTooLong,  // a name of more than the 255 characters Windows stores
     DriveRoot,  // "C:\"
     WindowsFolder,  // the Windows directory or below it
+    StartupFolder,  // Startup or below it: what lies there runs at every logon
     ProgramFiles,  // a Program Files directory itself
     UserFolder,  // the profile or one of its known folders itself
+    KnownFolder,  // any other folder the system knows by name, itself
     SetupFolder,  // Setup's own directory, inside it or holding it
     OutsidePrograms,  // a menu folder with a drive, a leading backslash or ".."
     TooLong,  // a path of the install would pass Windows' limit

@@ -173,18 +173,72 @@ bool LookAtEntry(const Str& path, EntryView& view)
     return entry && FinalPathOfHandle(entry, view.final) && FinalPathName(directory, view.directoryFinal);
 }
 
-// A folder of the system's by its CSIDL, empty when the system has none.
-// Asked in UTF-16: the A form's MAX_PATH-byte buffer is too small for a
-// folder's name in UTF-8.
-Str SpecialFolder(int csidl)
+// A path the shell gives in UTF-16, in the programs' code page (UTF-8);
+// empty when it does not fit MaxPathLength characters.
+Str FromShellPath(const wchar_t* wide)
 {
-    wchar_t wide[MAX_PATH];
-    if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, wide) != S_OK)
+    if (wcslen(wide) > static_cast<size_t>(MaxPathLength))
         return Str();
     char buffer[PathBufferSize];
     if (WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, PathBufferSize, nullptr, nullptr) == 0)
         return Str();
     return Str(buffer);
+}
+
+// COM on the calling thread for the scope's life, for the known-folder
+// manager; a thread that has it already (Setup's) keeps it as it was.
+class ComUse {
+public:
+    ComUse() : ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComUse()
+    {
+        if (ok)
+            CoUninitialize();
+    }
+    ComUse(const ComUse&) = delete;
+    ComUse& operator=(const ComUse&) = delete;
+
+private:
+    bool ok;
+};
+
+// A folder the system knows by name, where it has a path.
+struct KnownFolder {
+    KNOWNFOLDERID id;
+    Str path;
+};
+
+// Every folder the system's known-folder list holds that has a path here,
+// the user's own and everyone's, whether it exists yet or not. Virtual
+// folders (Printers, Network, Control Panel) have none; Wine gives some of
+// them a path all the same (the printers' is system32), which Windows does
+// not.
+void SystemKnownFolders(DynArray<KnownFolder>& folders)
+{
+    ComUse com;
+    ComRef<IKnownFolderManager> manager;
+    if (FAILED(CoCreateInstance(CLSID_KnownFolderManager, nullptr, CLSCTX_INPROC_SERVER, IID_IKnownFolderManager,
+                                manager.OutVoid())))
+        return;
+    KNOWNFOLDERID* ids = nullptr;
+    UINT count = 0;
+    if (FAILED(manager->GetFolderIds(&ids, &count)))
+        return;
+    for (UINT i = 0; i < count; ++i) {
+        ComRef<IKnownFolder> folder;
+        KF_CATEGORY category;
+        if (FAILED(manager->GetFolder(ids[i], reinterpret_cast<IKnownFolder**>(folder.OutVoid()))) ||
+            FAILED(folder->GetCategory(&category)) || category == KF_CATEGORY_VIRTUAL)
+            continue;
+        wchar_t* wide = nullptr;
+        if (FAILED(folder->GetPath(KF_FLAG_DONT_VERIFY, &wide)))
+            continue;
+        Str path = FromShellPath(wide);
+        CoTaskMemFree(wide);
+        if (!path.IsEmpty())
+            folders.Append({ids[i], path});
+    }
+    CoTaskMemFree(ids);
 }
 
 // Adds folder (when the system named one) by its text and, where it
@@ -218,6 +272,51 @@ Str FinalFormOf(const Str& dir)
         rest = rest.IsEmpty() ? name : JoinPath(name, rest);
         head = head.Left(cut);
     }
+}
+
+// The known folders whose refusal says more than that they are the
+// system's, first, as the first guard that covers a folder gives its fault.
+struct SpecialKnownFolder {
+    const KNOWNFOLDERID* id;
+    Guard guard;
+    PathFault fault;
+};
+const SpecialKnownFolder SpecialKnownFolders[] = {
+    {&FOLDERID_Windows, Guard::ItselfAndBelow, PathFault::WindowsFolder},
+    // Whatever lies in Startup runs at every logon.
+    {&FOLDERID_Startup, Guard::ItselfAndBelow, PathFault::StartupFolder},
+    {&FOLDERID_CommonStartup, Guard::ItselfAndBelow, PathFault::StartupFolder},
+    {&FOLDERID_ProgramFiles, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_ProgramFilesX86, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_ProgramFilesX64, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_ProgramFilesCommon, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_ProgramFilesCommonX86, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_ProgramFilesCommonX64, Guard::Itself, PathFault::ProgramFiles},
+    {&FOLDERID_Profile, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_Desktop, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_Documents, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_StartMenu, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_Programs, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_PublicDesktop, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_PublicDocuments, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_CommonStartMenu, Guard::Itself, PathFault::UserFolder},
+    {&FOLDERID_CommonPrograms, Guard::Itself, PathFault::UserFolder},
+};
+
+// Every known folder as a guard: those of SpecialKnownFolders first, in its
+// order and with its faults, then all the others, each itself.
+void KnownFolderGuards(DynArray<GuardedFolder>& guards)
+{
+    DynArray<KnownFolder> folders;
+    SystemKnownFolders(folders);
+    for (const SpecialKnownFolder& special : SpecialKnownFolders) {
+        for (int i = 0; i < folders.Count(); ++i) {
+            if (IsEqualGUID(folders[i].id, *special.id))
+                AddGuard(guards, folders[i].path, special.guard, special.fault);
+        }
+    }
+    for (int i = 0; i < folders.Count(); ++i)
+        AddGuard(guards, folders[i].path, Guard::Itself, PathFault::KnownFolder);
 }
 
 bool IsLinkView(const EntryView& view)
@@ -388,21 +487,11 @@ bool LongPathName(const Str& path, Str& out)
 PathFault ProtectedFolderFault(const Str& dir, const Str& setupDir)
 {
     DynArray<GuardedFolder> guards;
-    AddGuard(guards, SpecialFolder(CSIDL_WINDOWS), Guard::ItselfAndBelow, PathFault::WindowsFolder);
-    static const int programFiles[] = {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                                       CSIDL_PROGRAM_FILES_COMMONX86};
-    static const int userFolders[] = {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_STARTMENU,
-                                      CSIDL_PROGRAMS, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_COMMON_DOCUMENTS,
-                                      CSIDL_COMMON_STARTMENU, CSIDL_COMMON_PROGRAMS};
-    for (int csidl : programFiles)
-        AddGuard(guards, SpecialFolder(csidl), Guard::Itself, PathFault::ProgramFiles);
-    for (int csidl : userFolders)
-        AddGuard(guards, SpecialFolder(csidl), Guard::Itself, PathFault::UserFolder);
+    KnownFolderGuards(guards);
     // The folders the install itself puts shortcuts in, as the kit reads them.
     AddGuard(guards, DesktopFolder(), Guard::Itself, PathFault::UserFolder);
     AddGuard(guards, ProgramsFolder(), Guard::Itself, PathFault::UserFolder);
     AddGuard(guards, setupDir, Guard::ItselfBelowAndAbove, PathFault::SetupFolder);
-
     PathFault fault = GuardedFolderFault(dir, guards);
     if (fault != PathFault::None)
         return fault;
@@ -411,4 +500,17 @@ PathFault ProtectedFolderFault(const Str& dir, const Str& setupDir)
     if (final.Length() == 2 && final.CharAt(1) == ':')
         return PathFault::DriveRoot;
     return GuardedFolderFault(final, guards);
+}
+
+PathFault ProtectedMenuFolderFault(const Str& programsDir, const Str& menuFolder)
+{
+    if (menuFolder.IsEmpty())
+        return PathFault::None;
+    DynArray<GuardedFolder> guards;
+    KnownFolderGuards(guards);
+    Str dir = JoinPath(programsDir, menuFolder);
+    PathFault fault = GuardedFolderFault(dir, guards);
+    if (fault == PathFault::None)
+        fault = GuardedFolderFault(FinalFormOf(dir), guards);
+    return fault == PathFault::None || fault == PathFault::StartupFolder ? fault : PathFault::KnownFolder;
 }

@@ -100,12 +100,23 @@ bool LongPathName(const Str& path, Str& out);
 
 // The fault of an install directory (a full path in NormalInstallDir's form)
 // that would be, hold or lie in a folder of the system's, the user's or this
-// setup's: a drive root, the Windows directory and below it, a Program Files
-// directory itself, the user's profile and its known folders (Desktop,
-// Documents, Start Menu, Programs, the user's own and everyone's)
-// themselves, and setupDir, anything inside it and anything holding it.
-// The folders come from the system; each is compared by its text and by
-// its final path, and dir by its text and by the final path of its nearest
-// existing ancestor followed by the rest, so that a link or a short name
-// leads nowhere else. None when dir is none of them.
+// setup's: a drive root, the Windows directory and below it, Startup (the
+// user's and everyone's) and below it, a Program Files directory itself,
+// the user's profile and its Desktop, Documents, Start Menu and Programs
+// folders (the user's own and everyone's) themselves, every other folder of
+// the system's known-folder list itself (Music, SendTo, Fonts, AppData...,
+// the user's and everyone's), and setupDir, anything inside it and anything
+// holding it. The folders come from the system when called; each is
+// compared by its text and by its final path, and dir by its text and by
+// the final path of its nearest existing ancestor followed by the rest, so
+// that a link or a short name leads nowhere else. None when dir is none of
+// them.
 PathFault ProtectedFolderFault(const Str& dir, const Str& setupDir);
+
+// The fault of a Start Menu folder (menuFolder, in NormalMenuFolder's form,
+// below programsDir): StartupFolder when it is Startup or lies in it, where
+// every shortcut would run at every logon; KnownFolder when it is, or leads
+// by a link to, a folder of the system's known-folder list (Administrative
+// Tools, or Music through a link). None for the empty folder, which puts
+// the shortcuts into programsDir itself, and for every other.
+PathFault ProtectedMenuFolderFault(const Str& programsDir, const Str& menuFolder);

@@ -10,6 +10,7 @@
 #include "system/Registry.h"
 #include "tests/e2e/Robot.h"
 #include "tests/support/HostLink.h"
+#include "tests/support/KnownFolder.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -517,4 +518,93 @@ TEST_F(LinkedTree, AFolderReachedThroughALinkIsJudgedByWhereItLeads)
     EXPECT_EQ(PathFault::SetupFolder,
               ProtectedFolderFault(temp.File("inst\\dlink\\new").c_str(), temp.File("out").c_str()));
     EXPECT_EQ(PathFault::None, ProtectedFolderFault(temp.File("inst\\new").c_str(), temp.File("out").c_str()));
+}
+
+TEST(ProtectedFolderFault, EveryFolderTheSystemKnowsByNameAndAllOfStartup)
+{
+    TempDir temp;
+    const struct {
+        const KNOWNFOLDERID* id;
+        const char* below;
+        PathFault fault;
+    } cases[] = {
+        {&FOLDERID_Startup, "", PathFault::StartupFolder},
+        {&FOLDERID_Startup, "\\Quorvex", PathFault::StartupFolder},
+        {&FOLDERID_CommonStartup, "", PathFault::StartupFolder},
+        {&FOLDERID_CommonStartup, "\\Brenlo\\Quorvex", PathFault::StartupFolder},
+        {&FOLDERID_Music, "", PathFault::KnownFolder},
+        {&FOLDERID_Music, "\\Quorvex", PathFault::None},
+        {&FOLDERID_PublicMusic, "", PathFault::KnownFolder},
+        {&FOLDERID_SendTo, "", PathFault::KnownFolder},
+        {&FOLDERID_Templates, "", PathFault::KnownFolder},
+        {&FOLDERID_Downloads, "", PathFault::KnownFolder},
+        {&FOLDERID_RoamingAppData, "", PathFault::KnownFolder},
+        {&FOLDERID_LocalAppData, "", PathFault::KnownFolder},
+        {&FOLDERID_LocalAppData, "\\Quorvex", PathFault::None},
+        {&FOLDERID_ProgramData, "", PathFault::KnownFolder},
+        {&FOLDERID_ProgramData, "\\Quorvex", PathFault::None},
+        {&FOLDERID_Fonts, "", PathFault::WindowsFolder},
+        {&FOLDERID_PublicDocuments, "", PathFault::UserFolder},
+        {&FOLDERID_ProgramFilesCommon, "", PathFault::ProgramFiles},
+    };
+    for (const auto& c : cases) {
+        std::string folder = KnownFolderPath(*c.id);
+        ASSERT_FALSE(folder.empty());
+        std::string dir = folder + c.below;
+        EXPECT_EQ(static_cast<int>(c.fault), static_cast<int>(ProtectedFolderFault(dir.c_str(), temp.File("cd").c_str())))
+            << dir;
+    }
+}
+
+TEST(ProtectedFolderFault, AFolderThatLeadsToAKnownFolderIsOne)
+{
+    TempDir temp;
+    std::string music = KnownFolderPath(FOLDERID_Music);
+    ASSERT_TRUE(CreateDirectoryTree(music.c_str()));
+    if (UnixPath(temp.Path().string()).empty())
+        GTEST_SKIP() << "host links need Wine";
+    ASSERT_TRUE(MakeHostLink(temp.File("music"), UnixPath(music)));
+    EXPECT_EQ(PathFault::KnownFolder, ProtectedFolderFault(temp.File("music").c_str(), temp.File("cd").c_str()));
+    EXPECT_EQ(PathFault::None, ProtectedFolderFault(temp.File("music\\Quorvex").c_str(), temp.File("cd").c_str()));
+    EXPECT_TRUE(RemoveHostTree(temp.File("music")));
+}
+
+TEST(ProtectedMenuFolderFault, StartupAndTheKnownFoldersBelowThePrograms)
+{
+    Str programs = ProgramsFolder();
+    ASSERT_FALSE(programs.IsEmpty());
+    std::string startup = KnownFolderPath(FOLDERID_Startup);
+    ASSERT_EQ(0, _strnicmp(startup.c_str(), programs.CStr(), programs.Length()));
+    std::string startupName = startup.substr(programs.Length() + 1);
+    const struct {
+        std::string menu;
+        PathFault fault;
+    } cases[] = {
+        {"", PathFault::None},
+        {"Quorvex", PathFault::None},
+        {"Brenlo\\Quorvex", PathFault::None},
+        {startupName, PathFault::StartupFolder},
+        {"startup", PathFault::StartupFolder},
+        {startupName + "\\Quorvex", PathFault::StartupFolder},
+        {"Administrative Tools", PathFault::KnownFolder},
+        {"Administrative Tools\\Quorvex", PathFault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(static_cast<int>(c.fault), static_cast<int>(ProtectedMenuFolderFault(programs, c.menu.c_str())))
+            << c.menu;
+
+    // A folder of the menu that leads elsewhere is judged where it leads:
+    // a programs folder of the test's own, as the user's holds a blank that
+    // the host's command line would split.
+    TempDir temp;
+    std::string music = KnownFolderPath(FOLDERID_Music);
+    ASSERT_TRUE(CreateDirectoryTree(music.c_str()));
+    ASSERT_TRUE(CreateDirectoryTree(temp.File("programs").c_str()));
+    if (UnixPath(temp.Path().string()).empty())
+        GTEST_SKIP() << "host links need Wine";
+    ASSERT_TRUE(MakeHostLink(temp.File("programs\\music"), UnixPath(music)));
+    Str own = temp.File("programs").c_str();
+    EXPECT_EQ(PathFault::KnownFolder, ProtectedMenuFolderFault(own, "music"));
+    EXPECT_EQ(PathFault::None, ProtectedMenuFolderFault(own, "Quorvex"));
+    EXPECT_TRUE(RemoveHostTree(temp.File("programs\\music")));
 }

@@ -73,6 +73,10 @@
 #define IDS_MENU_OUTSIDE 57436
 #define IDS_MENU_TOO_LONG 57437
 #define IDS_MENU_CAPTION 57438
+#define IDS_DIR_STARTUP 57480
+#define IDS_DIR_KNOWN_FOLDER 57481
+#define IDS_MENU_STARTUP 57482
+#define IDS_MENU_KNOWN_FOLDER 57483
 
 // Icon groups. File types and shortcuts pick Setup's icons by their place
 // in ascending id order (0 = 100, 1 = 101, 2 = 130 ... 6 = 134), so these

@@ -16,6 +16,8 @@
 #include "core/Product.h"
 #include "tests/e2e/Install.h"
 #include "tests/e2e/Scenario.h"
+#include "tests/support/HostLink.h"
+#include "tests/support/KnownFolder.h"
 
 using namespace scenario;
 
@@ -36,6 +38,14 @@ constexpr char ProgramFiles[] = " is the Program Files directory itself. Please 
 constexpr char UserFolder[] =
     " is one of your own folders (profile, Desktop, Documents, Start Menu). Please install in a directory of its own...";
 constexpr char SetupFolder[] = " holds this setup or lies inside its directory. Please choose a directory elsewhere...";
+constexpr char Startup[] =
+    " is the Startup folder or inside it: everything in it would run at every logon. Please choose another directory...";
+constexpr char KnownFolder[] =
+    " is a folder of the system's (Music, Pictures, Downloads, Fonts...). Please install in a directory of its own...";
+constexpr char MenuStartup[] =
+    " is the Startup folder or inside it: its shortcuts would run at every logon. Please type another folder, as Quorvex...";
+constexpr char MenuKnownFolder[] =
+    " is a folder of the system's (Administrative Tools...). Please type a folder of its own, as Quorvex...";
 constexpr char MenuOutside[] =
     " is not a folder inside the Start Menu's programs folder. Please type a folder name, as Quorvex...";
 
@@ -57,6 +67,30 @@ std::string SpecialFolder(int csidl)
     char buffer[MAX_PATH] = "";
     return SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer) == S_OK ? buffer : "";
 }
+
+// A host symlink to a folder for the test's life, removed as a link: the
+// scratch folder's own removal would walk into the folder it leads to.
+class FolderLink {
+public:
+    FolderLink(const std::string& link, const std::string& folder) : link(link)
+    {
+        CreateDirectoryA(folder.c_str(), nullptr);
+        made = MakeHostLink(link, UnixPath(folder));
+    }
+    ~FolderLink()
+    {
+        if (made) {
+            EXPECT_TRUE(RemoveHostTree(link)) << link;
+        }
+    }
+    FolderLink(const FolderLink&) = delete;
+    FolderLink& operator=(const FolderLink&) = delete;
+    bool Made() const { return made; }
+
+private:
+    std::string link;
+    bool made;
+};
 
 // Every file below root with its bytes.
 std::map<std::string, std::string> TreeBytes(const std::string& root)
@@ -260,6 +294,12 @@ TEST_F(TypedFolders, RefusedInstallDirectoriesSayWhyAndKeepThePage)
     std::string tooLong = target.File(NameOf(longest - static_cast<int>(target.Path().size()) - 1 + 3));
     ASSERT_EQ(static_cast<size_t>(longest + 3), tooLong.size());
     std::string at259 = target.File(NameOf(259 - static_cast<int>(target.Path().size()) - 1));
+    // The system's own folders, the user's and everyone's, and one that a
+    // link of the user's leads to.
+    std::string startup = KnownFolderPath(FOLDERID_Startup);
+    ASSERT_FALSE(startup.empty());
+    FolderLink musicLink(target.File("music-link"), KnownFolderPath(FOLDERID_Music));
+    ASSERT_TRUE(musicLink.Made());
     ExpectRefused(run, PageKind::InstallDir, "Install directory",
                   {
                       {"C:\\", DriveRoot},
@@ -285,6 +325,13 @@ TEST_F(TypedFolders, RefusedInstallDirectoriesSayWhyAndKeepThePage)
                       {SpecialFolder(CSIDL_PERSONAL), UserFolder},
                       {DesktopFolder(), UserFolder},
                       {ProgramsFolder(), UserFolder},
+                      {startup, Startup},
+                      {startup + "\\Quorvex", Startup},
+                      {KnownFolderPath(FOLDERID_CommonStartup), Startup},
+                      {KnownFolderPath(FOLDERID_Music), KnownFolder},
+                      {KnownFolderPath(FOLDERID_SendTo), KnownFolder},
+                      {KnownFolderPath(FOLDERID_PublicMusic), KnownFolder},
+                      {target.File("music-link"), KnownFolder},
                       {tooLong, TooLong(3)},
                       {at259, TooLong(259 - longest)},
                   });
@@ -306,6 +353,10 @@ TEST_F(TypedFolders, RefusedMenuFoldersSayWhyAndKeepThePage)
     run.Next();
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     int room = 259 - static_cast<int>(ProgramsFolder().size()) - 1 - static_cast<int>(strlen("\\Uninstall Quorvex.LNK"));
+    std::string startup = KnownFolderPath(FOLDERID_Startup);
+    ASSERT_EQ(0, _strnicmp(startup.c_str(), ProgramsFolder().c_str(), ProgramsFolder().size()));
+    FolderLink musicLink(ProgramsFolder() + "\\kit-music-link", KnownFolderPath(FOLDERID_Music));
+    ASSERT_TRUE(musicLink.Made());
     ExpectRefused(run, PageKind::MenuFolder, "Start Menu folder",
                   {
                       {"..\\x", MenuOutside},
@@ -316,6 +367,10 @@ TEST_F(TypedFolders, RefusedMenuFoldersSayWhyAndKeepThePage)
                       {"Games\\NUL", DeviceName},
                       {"Games \\Quorvex", BadName},
                       {NameOf(room + 1), MenuTooLong(1)},
+                      {startup.substr(ProgramsFolder().size() + 1), MenuStartup},
+                      {"startup\\Quorvex", MenuStartup},
+                      {"Administrative Tools", MenuKnownFolder},
+                      {"kit-music-link", MenuKnownFolder},
                   });
     CancelWizard(run);
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Games"));

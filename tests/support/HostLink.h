@@ -52,9 +52,14 @@ bool RunAndWait(std::string command, Done done)
     return false;
 }
 
-inline bool HasBlank(const std::string& text)
+// A word of the host program's command line: quoted when it holds a blank
+// (Wine splits a Unix program's command line as Windows splits one);
+// empty when it holds a double quote, which no quoting carries.
+inline std::string Word(const std::string& text)
 {
-    return text.find(' ') != std::string::npos;
+    if (text.find('"') != std::string::npos)
+        return "";
+    return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
 }
 
 }  // namespace hostlink
@@ -62,14 +67,15 @@ inline bool HasBlank(const std::string& text)
 // Makes link (a Windows path whose directory exists) a host symlink to
 // target, as ln -s takes it: relative to the link's directory
 // ("../par.txt"), or absolute (a UnixPath). Waits, bounded, until the link
-// shows; false when not under Wine, on a blank in either text (the command
-// line is split at blanks), or when no link appeared.
+// shows; false when not under Wine, on a double quote in either text, or
+// when no link appeared.
 inline bool MakeHostLink(const std::string& link, const std::string& target)
 {
-    std::string linkUnix = UnixPath(link);
-    if (linkUnix.empty() || hostlink::HasBlank(target) || hostlink::HasBlank(linkUnix))
+    std::string linkWord = hostlink::Word(UnixPath(link));
+    std::string targetWord = hostlink::Word(target);
+    if (linkWord.empty() || targetWord.empty())
         return false;
-    return hostlink::RunAndWait("/bin/ln -s -- " + target + " " + linkUnix, [&] {
+    return hostlink::RunAndWait("/bin/ln -s -- " + targetWord + " " + linkWord, [&] {
         WIN32_FIND_DATAA found;
         HANDLE search = FindFirstFileA(link.c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
@@ -85,8 +91,8 @@ inline bool MakeHostLink(const std::string& link, const std::string& target)
 // included). True when path is gone.
 inline bool RemoveHostTree(const std::string& path)
 {
-    std::string unix = UnixPath(path);
-    if (unix.empty() || hostlink::HasBlank(unix))
+    std::string unix = hostlink::Word(UnixPath(path));
+    if (unix.empty())
         return false;
     return hostlink::RunAndWait("/bin/rm -rf -- " + unix,
                                 [&] { return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
