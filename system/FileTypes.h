@@ -65,7 +65,9 @@ void RegisterUninstallEntry(const Str& productName, const UninstallEntry& entry)
 // The entry's values as they are; false when it has no UninstallString.
 bool ReadUninstallEntry(const Str& productName, UninstallEntry& entry);
 
-// The entry's UninstallString; empty when there is none.
+// The entry's UninstallString as it stands, quoted (this kit's) or not (an
+// earlier kit's): UninstallCommandProgram reads both. Empty when there is
+// none.
 Str UninstallEntryCommand(const Str& productName);
 
 // The program an UninstallString starts, as CreateProcess reads the

@@ -372,6 +372,16 @@ TEST_F(TypedFolders, RefusedMenuFoldersSayWhyAndKeepThePage)
                       {"Administrative Tools", MenuKnownFolder},
                       {"kit-music-link", MenuKnownFolder},
                   });
+    // The refusal as the user sees it.
+    run.Type(IDC_FOLDER_TEXT, "Startup\\Quorvex");
+    run.Next();
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_TRUE(robot::WaitPainted(box.window));
+    run.Screenshot("typed-menu-startup.bmp");
+    robot::Answer(box, IDOK);
+    robot::WaitGone(box.window);
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     CancelWizard(run);
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Games"));
 }
