@@ -202,18 +202,12 @@ private:
     bool ok;
 };
 
-// A folder the system knows by name, where it has a path.
-struct KnownFolder {
-    KNOWNFOLDERID id;
-    Str path;
-};
-
 // Every folder the system's known-folder list holds that has a path here,
 // the user's own and everyone's, whether it exists yet or not. Virtual
 // folders (Printers, Network, Control Panel) have none; Wine gives some of
 // them a path all the same (the printers' is system32), which Windows does
 // not.
-void SystemKnownFolders(DynArray<KnownFolder>& folders)
+void SystemKnownFolders(DynArray<Str>& folders)
 {
     ComUse com;
     ComRef<IKnownFolderManager> manager;
@@ -236,7 +230,7 @@ void SystemKnownFolders(DynArray<KnownFolder>& folders)
         Str path = FromShellPath(wide);
         CoTaskMemFree(wide);
         if (!path.IsEmpty())
-            folders.Append({ids[i], path});
+            folders.Append(path);
     }
     CoTaskMemFree(ids);
 }
@@ -303,20 +297,30 @@ const SpecialKnownFolder SpecialKnownFolders[] = {
     {&FOLDERID_CommonPrograms, Guard::Itself, PathFault::UserFolder},
 };
 
+// One known folder's path, whether it exists yet or not; empty when the
+// system has none.
+Str KnownFolderPath(const KNOWNFOLDERID& id)
+{
+    wchar_t* wide = nullptr;
+    if (FAILED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &wide)))
+        return Str();
+    Str path = FromShellPath(wide);
+    CoTaskMemFree(wide);
+    return path;
+}
+
 // Every known folder as a guard: those of SpecialKnownFolders first, in its
-// order and with its faults, then all the others, each itself.
+// order and with its faults, each asked for by its id, so that they hold
+// even where the manager's list cannot be had; then the whole list, each
+// folder itself.
 void KnownFolderGuards(DynArray<GuardedFolder>& guards)
 {
-    DynArray<KnownFolder> folders;
+    for (const SpecialKnownFolder& special : SpecialKnownFolders)
+        AddGuard(guards, KnownFolderPath(*special.id), special.guard, special.fault);
+    DynArray<Str> folders;
     SystemKnownFolders(folders);
-    for (const SpecialKnownFolder& special : SpecialKnownFolders) {
-        for (int i = 0; i < folders.Count(); ++i) {
-            if (IsEqualGUID(folders[i].id, *special.id))
-                AddGuard(guards, folders[i].path, special.guard, special.fault);
-        }
-    }
     for (int i = 0; i < folders.Count(); ++i)
-        AddGuard(guards, folders[i].path, Guard::Itself, PathFault::KnownFolder);
+        AddGuard(guards, folders[i], Guard::Itself, PathFault::KnownFolder);
 }
 
 bool IsLinkView(const EntryView& view)
