@@ -11,6 +11,14 @@ std::unique_ptr<Stream> RealDisk::PlainFile(const Str& path)
     return std::make_unique<FileStream>(path);
 }
 
+std::unique_ptr<Stream> RealDisk::Destination(const Str& path, const Str& source, const Str& archive)
+{
+    auto file = std::make_unique<FileStream>(path);
+    file->NeverOver(source);
+    file->NeverOver(archive);
+    return file;
+}
+
 std::unique_ptr<Stream> RealDisk::PackedMember(const Str& archivePath, const Str& name)
 {
     return PackedMemberStream(archivePath, name);
@@ -145,7 +153,7 @@ bool CopyStage::CopyFileAs(const Str& srcDir, const Str& srcName, const Str& dst
     // library reports the error once more when the file is closed, and a
     // filter whose inner stream failed to close stays open).
     for (;;) {
-        std::unique_ptr<Stream> destination = disk.PlainFile(dstPath);
+        std::unique_ptr<Stream> destination = disk.Destination(dstPath, srcPath, archivePath);
         std::unique_ptr<Stream> source =
             mode == 0 ? disk.PlainFile(srcPath) : disk.PackedMember(archivePath, srcName);
         CopyEnd end = CopyStream(srcPath, *source, dstPath, *destination, checksum);
@@ -161,8 +169,9 @@ CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const 
     progress.SetPosition(position);
     if (!src.OpenRead())
         return AskRetry(InstallProblem::CannotOpen, srcPath) ? CopyEnd::Again : CopyEnd::Failed;
-    // Opening for writing empties the file: never the one being read.
-    while (ReachesSource(dstPath, srcPath) || !dst.OpenWrite()) {
+    // Opening for writing empties the file: the destination refuses to open
+    // over the one being read, or over the archive.
+    while (!dst.OpenWrite()) {
         if (!AskRetry(InstallProblem::CannotCreate, dstPath)) {
             src.Close();
             return CopyEnd::Failed;
@@ -194,14 +203,14 @@ CopyStage::CopyEnd CopyStage::CopyStream(const Str& srcPath, Stream& src, const 
             return retry ? CopyEnd::Again : CopyEnd::Failed;
         }
         // A short write may have put part of the block on disk already:
-        // a retry starts the block again where it began.
-        int blockStart = dst.Tell();
+        // a retry starts the block again where it began, after the bytes
+        // copied so far.
         while (dst.Write(block.get(), n) < n) {
             if (!AskRetry(InstallProblem::ErrorWriting, dstPath)) {
                 Abandon(src, dst, dstPath);
                 return CopyEnd::Failed;
             }
-            dst.Seek(blockStart);
+            dst.Seek(copied);
         }
         progress.SetPosition(++position);  // one step a block
         copied += n;

@@ -64,6 +64,11 @@ public:
     virtual ~DiskAccess() = default;
     // A closed stream on the file at path, to read or to write.
     virtual std::unique_ptr<Stream> PlainFile(const Str& path) = 0;
+    // A closed stream to write the file at path, whose OpenWrite fails and
+    // leaves the file as it is when path reaches source or archive (either
+    // may be empty) by whatever spelling, judged by the object and not by
+    // the text (FileStream::NeverOver).
+    virtual std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) = 0;
     // A closed, read-only stream of the decoded bytes of member name of the
     // package archive at archivePath.
     virtual std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) = 0;
@@ -85,6 +90,7 @@ public:
 class RealDisk : public DiskAccess {
 public:
     std::unique_ptr<Stream> PlainFile(const Str& path) override;
+    std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override;
     std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override;
     int PackedLength(const Str& archivePath, const Str& name) override;
     bool Remove(const Str& path) override;
@@ -141,9 +147,10 @@ public:
     // failed as it was closed; the caller copies from a source opened afresh.
     enum class CopyEnd { Copied, Failed, Again };
     // Opens both streams (closed on entry), copies in blocks with progress
-    // and the questions, closes both; the paths serve the questions, the
-    // deletion of a partial destination, and the check that the destination
-    // is not the source (nor the archive) before it is opened for writing. A source that ends before its
+    // and the questions, closes both; the paths serve the questions and the
+    // deletion of a partial destination. A destination that does not open
+    // (one that would be the source or the archive does not: Destination)
+    // is the "Cannot create" question. A source that ends before its
     // length, or whose bytes do not sum to checksum when one is given, is a
     // read error.
     CopyEnd CopyStream(const Str& srcPath, Stream& src, const Str& dstPath, Stream& dst,

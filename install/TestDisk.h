@@ -110,6 +110,10 @@ public:
     {
         return WithFault(RealDisk::PlainFile(HostPath(path)), path);
     }
+    std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override
+    {
+        return WithFault(RealDisk::Destination(HostPath(path), HostPath(source), HostPath(archive)), path);
+    }
     std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override
     {
         ++membersOpened;

@@ -4,14 +4,64 @@
 #include <string.h>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include "system/Handles.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+
+namespace {
+
+#if defined(_WIN32)
+
+// What tells one file from every other: the volume's serial number and the
+// file's identifier on it.
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    unsigned char id[16] = {};
+};
+
+// The 128-bit identifier first: the 64-bit file index is not unique on
+// ReFS; the index where the system has no 128-bit one.
+bool IdentityOfHandle(HANDLE file, FileIdentity& identity)
+{
+    FILE_ID_INFO wide;
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &wide, sizeof wide)) {
+        identity.volume = wide.VolumeSerialNumber;
+        memcpy(identity.id, wide.FileId.Identifier, sizeof identity.id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    const DWORD index[2] = {info.nFileIndexLow, info.nFileIndexHigh};
+    memcpy(identity.id, index, sizeof index);
+    return true;
+}
+
+// The identity of the file path reaches, opened for no access at all so
+// that a file held open by anyone (the source being read) is looked at too.
+bool IdentityOf(const Str& path, FileIdentity& identity)
+{
+    KernelHandle file(CreateFileA(path.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file && IdentityOfHandle(file.Get(), identity);
+}
+
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b)
+{
+    return a.volume == b.volume && memcmp(a.id, b.id, sizeof a.id) == 0;
+}
+
+#endif
+
+}  // namespace
 
 FileStream::FileStream(const Str& path, Buffering buffering) : path(path), buffering(buffering) {}
 
@@ -36,12 +86,80 @@ bool FileStream::AtEnd()
     return file == nullptr || feof(file) != 0 || ferror(file) != 0;
 }
 
+void FileStream::NeverOver(const Str& other)
+{
+    if (sparedCount < 2 && !other.IsEmpty())
+        spared[sparedCount++] = other;
+}
+
+#if defined(_WIN32)
+
+bool FileStream::OpenWriteSparing()
+{
+    HANDLE handle = CreateFileA(path.CStr(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    KernelHandle opened(handle);
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        FileIdentity own;
+        if (!IdentityOfHandle(handle, own))
+            return false;
+        for (int i = 0; i < sparedCount; ++i) {
+            FileIdentity other;
+            if (IdentityOf(spared[i], other) && SameIdentity(own, other))
+                return false;
+        }
+        // The handle stands at the start: this empties the file.
+        if (!SetEndOfFile(handle))
+            return false;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(opened.Release()), _O_BINARY | _O_WRONLY);
+    if (fd < 0)
+        return false;
+    file = _fdopen(fd, "wb");
+    if (file == nullptr)
+        _close(fd);
+    return file != nullptr;
+}
+
+#else
+
+bool FileStream::OpenWriteSparing()
+{
+    int fd = open(path.CStr(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    struct stat own;
+    bool spare = fstat(fd, &own) != 0;
+    for (int i = 0; i < sparedCount && !spare; ++i) {
+        struct stat other;
+        spare = stat(spared[i].CStr(), &other) == 0 && other.st_dev == own.st_dev && other.st_ino == own.st_ino;
+    }
+    if (spare || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return false;
+    }
+    file = fdopen(fd, "wb");
+    if (file == nullptr)
+        close(fd);
+    return file != nullptr;
+}
+
+#endif
+
 bool FileStream::Open(const char* mode)
 {
     // Opening an open stream would lose its handle.
     if (file != nullptr)
         return false;
-    file = fopen(path.CStr(), mode);
+    bool writing = strcmp(mode, "wb") == 0;
+    if (writing && sparedCount > 0) {
+        if (!OpenWriteSparing())
+            return false;
+    } else {
+        file = fopen(path.CStr(), mode);
+    }
     if (file == nullptr)
         return false;
     if (buffering == Buffering::None)
@@ -190,49 +308,11 @@ bool RemoveFile(const Str& path)
 
 #if defined(_WIN32)
 
-namespace {
-
-// What tells one file from every other: the volume's serial number and the
-// file's identifier on it.
-struct FileIdentity {
-    ULONGLONG volume = 0;
-    unsigned char id[16] = {};
-};
-
-// The identity of the file path reaches, opened for no access at all so
-// that a file held open by anyone (the source being read) is looked at too.
-// The 128-bit identifier first: the 64-bit file index is not unique on
-// ReFS; the index where the system has no 128-bit one.
-bool IdentityOf(const Str& path, FileIdentity& identity)
-{
-    KernelHandle file(CreateFileA(path.CStr(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file)
-        return false;
-    FILE_ID_INFO wide;
-    if (GetFileInformationByHandleEx(file.Get(), FileIdInfo, &wide, sizeof wide)) {
-        identity.volume = wide.VolumeSerialNumber;
-        memcpy(identity.id, wide.FileId.Identifier, sizeof identity.id);
-        return true;
-    }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.Get(), &info))
-        return false;
-    identity.volume = info.dwVolumeSerialNumber;
-    const DWORD index[2] = {info.nFileIndexLow, info.nFileIndexHigh};
-    memcpy(identity.id, index, sizeof index);
-    return true;
-}
-
-}  // namespace
-
 bool IsSameFile(const Str& a, const Str& b)
 {
     FileIdentity first;
     FileIdentity second;
-    if (!IdentityOf(a, first) || !IdentityOf(b, second))
-        return false;
-    return first.volume == second.volume && memcmp(first.id, second.id, sizeof first.id) == 0;
+    return IdentityOf(a, first) && IdentityOf(b, second) && SameIdentity(first, second);
 }
 
 #else

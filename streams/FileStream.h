@@ -58,14 +58,26 @@ public:
     // stream is closed or the system fails.
     bool Sync();
 
+    // From now on OpenWrite fails, leaving the file as it is, when the path
+    // reaches the same file as other (as IsSameFile judges it), whatever the
+    // spelling: the file is opened without emptying it, its identity is
+    // compared on the open file, and only then is it emptied, so that no
+    // name can change between the look and the write. A file the open
+    // creates is none of them and costs no look. Up to two such files.
+    void NeverOver(const Str& other);
+
     const Str& Path() const { return path; }
 
 private:
     bool Open(const char* mode);
+    // OpenWrite with the files of NeverOver spared.
+    bool OpenWriteSparing();
 
     FILE* file = nullptr;
     Str path;
     Buffering buffering;
+    Str spared[2];
+    int sparedCount = 0;
 };
 
 // False for an empty path; otherwise whether path opens for binary reading.

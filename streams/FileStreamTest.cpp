@@ -211,46 +211,47 @@ bool MadeLink(const std::string& link, const std::string& target)
 #endif
 }
 
-}  // namespace
+// Other spellings of dir/A.TXT (or of the file the case names first), and
+// whether they reach that very file.
+struct SpellingCase {
+    const char* name;
+    Spelling spell;
+    bool same;
+};
 
-TEST(FileHelpers, IsSameFileJudgesTheObjectNotTheText)
+const SpellingCase spellings[] = {
+    {"ItsOwnPath", [](const TempDir& d) { return d.File("A.TXT"); }, true},
+    {"AFileLink", [](const TempDir& d) { return MadeLink(d.File("L.TXT"), "A.TXT") ? d.File("L.TXT") : ""; }, true},
+    {"ThroughADirectoryLink",
+     [](const TempDir& d) { return MadeLink(d.File("dl"), ".") ? d.File("dl") + "/A.TXT" : ""; }, true},
+    {"ASecondHardLink",
+     [](const TempDir& d) {
+         std::error_code error;
+         fs::create_hard_link(d.File("A.TXT"), d.File("H.TXT"), error);
+         return error ? std::string() : d.File("H.TXT");
+     },
+     true},
+    {"AnotherFileWithTheSameBytes", [](const TempDir& d) { return d.File("B.TXT"); }, false},
+    {"NothingThere", [](const TempDir& d) { return d.File("MISSING.TXT"); }, false},
+#if defined(_WIN32)
+    {"AnotherCase", [](const TempDir& d) { return d.File("a.txt"); }, true},
+    {"ItsShortName",
+     [](const TempDir& d) {
+         WriteWholeFile(d.File("A long name.text"), "bytes");
+         char shortPath[MAX_PATH];
+         DWORD n = GetShortPathNameA(d.File("A long name.text").c_str(), shortPath, MAX_PATH);
+         return n > 0 && n < MAX_PATH ? std::string(shortPath) : std::string();
+     },
+     true},
+#endif
+};
+
+// Runs check(case, first, other) for every spelling, in a fresh folder
+// holding A.TXT and B.TXT.
+template <class Check>
+void ForEachSpelling(Check check)
 {
-#if defined(_WIN32)
-    if (UnixPath(TempDir().Path().string()).empty())
-        GTEST_SKIP() << "host links need Wine";
-#endif
-    const struct {
-        const char* name;
-        Spelling spell;
-        bool same;
-    } cases[] = {
-        {"ItsOwnPath", [](const TempDir& d) { return d.File("A.TXT"); }, true},
-        {"AFileLink", [](const TempDir& d) { return MadeLink(d.File("L.TXT"), "A.TXT") ? d.File("L.TXT") : ""; },
-         true},
-        {"ThroughADirectoryLink",
-         [](const TempDir& d) { return MadeLink(d.File("dl"), ".") ? d.File("dl") + "/A.TXT" : ""; }, true},
-        {"ASecondHardLink",
-         [](const TempDir& d) {
-             std::error_code error;
-             fs::create_hard_link(d.File("A.TXT"), d.File("H.TXT"), error);
-             return error ? std::string() : d.File("H.TXT");
-         },
-         true},
-        {"AnotherFileWithTheSameBytes", [](const TempDir& d) { return d.File("B.TXT"); }, false},
-        {"NothingThere", [](const TempDir& d) { return d.File("MISSING.TXT"); }, false},
-#if defined(_WIN32)
-        {"AnotherCase", [](const TempDir& d) { return d.File("a.txt"); }, true},
-        {"ItsShortName",
-         [](const TempDir& d) {
-             WriteWholeFile(d.File("A long name.text"), "bytes");
-             char shortPath[MAX_PATH];
-             DWORD n = GetShortPathNameA(d.File("A long name.text").c_str(), shortPath, MAX_PATH);
-             return n > 0 && n < MAX_PATH ? std::string(shortPath) : std::string();
-         },
-         true},
-#endif
-    };
-    for (const auto& c : cases) {
+    for (const SpellingCase& c : spellings) {
         TempDir dir;
         WriteWholeFile(dir.File("A.TXT"), "bytes");
         WriteWholeFile(dir.File("B.TXT"), "bytes");
@@ -258,12 +259,55 @@ TEST(FileHelpers, IsSameFileJudgesTheObjectNotTheText)
         ASSERT_FALSE(other.empty()) << c.name << ": cannot spell the case here";
         // The short name's case names a file of its own.
         std::string first = std::string(c.name) == "ItsShortName" ? dir.File("A long name.text") : dir.File("A.TXT");
-        EXPECT_EQ(c.same, IsSameFile(Str(first.c_str()), Str(other.c_str()))) << c.name;
-        EXPECT_EQ(c.same, IsSameFile(Str(other.c_str()), Str(first.c_str()))) << c.name;
+        check(c, first, other);
 #if defined(_WIN32)
         EXPECT_TRUE(RemoveHostTree(dir.Path().string())) << c.name;
 #endif
     }
+}
+
+bool HostLinksWork()
+{
+#if defined(_WIN32)
+    return !UnixPath(TempDir().Path().string()).empty();
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
+TEST(FileHelpers, IsSameFileJudgesTheObjectNotTheText)
+{
+    if (!HostLinksWork())
+        GTEST_SKIP() << "host links need Wine";
+    ForEachSpelling([](const SpellingCase& c, const std::string& first, const std::string& other) {
+        EXPECT_EQ(c.same, IsSameFile(Str(first.c_str()), Str(other.c_str()))) << c.name;
+        EXPECT_EQ(c.same, IsSameFile(Str(other.c_str()), Str(first.c_str()))) << c.name;
+    });
+}
+
+TEST(FileStream, OpenWriteNeverEmptiesAFileItWasToldToSpare)
+{
+    if (!HostLinksWork())
+        GTEST_SKIP() << "host links need Wine";
+    ForEachSpelling([](const SpellingCase& c, const std::string& first, const std::string& other) {
+        FileStream out(Str(other.c_str()));
+        out.NeverOver(Str(first.c_str()));
+        out.NeverOver(Str(""));
+        ASSERT_EQ(!c.same, out.OpenWrite()) << c.name;
+        if (c.same) {
+            EXPECT_EQ("bytes", ReadWholeFile(first)) << c.name;
+            return;
+        }
+        // Any other file is made, or emptied, and written as OpenWrite
+        // always has.
+        EXPECT_EQ(0, out.Length()) << c.name;
+        EXPECT_EQ(3, out.Write("new", 3)) << c.name;
+        EXPECT_TRUE(out.Close()) << c.name;
+        EXPECT_EQ("new", ReadWholeFile(other)) << c.name;
+        EXPECT_EQ("bytes", ReadWholeFile(first)) << c.name;
+    });
 }
 
 TEST(FileStream, UnbufferedReadsTakeNoByteBeyondTheOnesAskedFor)

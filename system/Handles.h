@@ -101,6 +101,13 @@ public:
 
     HANDLE Get() const { return handle; }
     explicit operator bool() const { return handle != nullptr; }
+    // Gives the handle to a new owner (the C library's file descriptor).
+    HANDLE Release()
+    {
+        HANDLE given = handle;
+        handle = nullptr;
+        return given;
+    }
 
 private:
     HANDLE handle = nullptr;

@@ -40,6 +40,10 @@ std::string Path(const Str& s)
 class CdDisk : public DiskAccess {
 public:
     std::unique_ptr<Stream> PlainFile(const Str& path) override { return real.PlainFile(Host(path)); }
+    std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override
+    {
+        return real.Destination(Host(path), Host(source), Host(archive));
+    }
     std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override
     {
         return real.PackedMember(Host(archivePath), name);
