@@ -32,6 +32,8 @@ CopyProgressDialog::CopyProgressDialog(HWND owner) : Dialog(IDD_COPY_PROGRESS, o
 
 void CopyProgressDialog::Open()
 {
+    copyTo = LoadText(IDS_COPY_TO);
+    copying = LoadText(IDS_COPYING);
     if (!CreateModeless())
         return;
     CenterOnScreen();
@@ -54,8 +56,10 @@ bool CopyProgressDialog::OnCommand(int id, int notifyCode, HWND)
 
 void CopyProgressDialog::SetFile(const Str& dstDir, const Str& dstName)
 {
-    title = LoadText(IDS_COPY_TO) + dstDir;
-    text = LoadText(IDS_COPYING) + dstName + Str("...");
+    // Only kept: the texts are made when the window is brought up to date,
+    // a few times a second, not for each of many small files.
+    fileDir = dstDir;
+    fileName = dstName;
 }
 
 void CopyProgressDialog::Show()
@@ -71,14 +75,15 @@ void CopyProgressDialog::Show()
         shownPosition = position;
     }
     // Each setting costs a repaint; the title is the same for most files.
-    if (title != shownTitle) {
-        SetTitle(title.CStr());
-        shownTitle = title;
+    if (!named || fileDir != shownDir) {
+        SetTitle((copyTo + fileDir).CStr());
+        shownDir = fileDir;
     }
-    if (text != shownText) {
-        SetItemText(IDC_COPY_TEXT, text.CStr());
-        shownText = text;
+    if (!named || fileName != shownName) {
+        SetItemText(IDC_COPY_TEXT, (copying + fileName + Str("...")).CStr());
+        shownName = fileName;
     }
+    named = true;
 }
 
 void CopyProgressDialog::Progress(UINT message, WPARAM wParam, LPARAM lParam) const

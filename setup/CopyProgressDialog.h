@@ -41,12 +41,15 @@ private:
     int position = 0;
     int shownRange = -1;
     int shownPosition = -1;
-    // The window's title and text for the file being copied, and what it
-    // shows.
-    Str title;
-    Str text;
-    Str shownTitle;
-    Str shownText;
+    // The texts the title and the line start with, loaded once.
+    Str copyTo;
+    Str copying;
+    // The file being copied, and the one the window names.
+    Str fileDir;
+    Str fileName;
+    Str shownDir;
+    Str shownName;
+    bool named = false;
 };
 
 // Handles the messages waiting in the thread's queue, so that the windows
