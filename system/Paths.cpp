@@ -464,9 +464,60 @@ bool IsEntryInside(const Str& path, const Str& rootFinal)
     return !rootFinal.IsEmpty() && IsPathAtOrBelow(view.directoryFinal, rootFinal);
 }
 
+bool DirectoryFinals::Lookup(const Str& wanted, Str& out)
+{
+    if (directory.IsEmpty() || wanted != directory) {
+        Str found;
+        if (!FinalPathName(wanted, found))
+            return false;
+        directory = wanted;
+        final = found;
+    }
+    out = final;
+    return true;
+}
+
 bool RemoveFileInside(const Str& path, const Str& rootFinal)
 {
-    return IsEntryInside(path, rootFinal) && DeleteFileA(path.CStr()) != 0;
+    DirectoryFinals directories;
+    return RemoveFileInside(path, rootFinal, directories);
+}
+
+bool RemoveFileInside(const Str& path, const Str& rootFinal, DirectoryFinals& directories)
+{
+    if (rootFinal.IsEmpty() || TooLong(path) || HasWildcard(path))
+        return false;
+    Str directory;
+    PathDirectory(path, directory);
+    if (directory.IsEmpty())
+        return false;
+    // The link itself where Windows can tell (Wine follows file links: the
+    // final path then shows where it leads).
+    KernelHandle entry(CreateFileA(path.CStr(), DELETE | FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_BASIC_INFO info;
+    if (!entry || !GetFileInformationByHandleEx(entry.Get(), FileBasicInfo, &info, sizeof info) ||
+        (info.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    Str final;
+    Str directoryFinal;
+    if (!FinalPathOfHandle(entry, final) || !directories.Lookup(directory, directoryFinal) ||
+        !IsPathAtOrBelow(directoryFinal, rootFinal))
+        return false;
+    // An entry of its own stands at its own place: its final path is its
+    // directory's and its name. Where the text names it otherwise (a short
+    // name), the name as the directory lists it decides, as IsEntryInside
+    // has it.
+    Str name(path.CStr() + path.FindLast('\\') + 1);
+    if (!final.EqualsNoCase(directoryFinal + "\\" + name)) {
+        EntryView view;
+        if (!LookAtEntry(path, view) || IsLinkView(view) || !view.final.EqualsNoCase(final) ||
+            !IsPathAtOrBelow(view.directoryFinal, rootFinal))
+            return false;
+    }
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    return SetFileInformationByHandle(entry.Get(), FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 bool LongPathName(const Str& path, Str& out)

@@ -87,9 +87,26 @@ bool IsLink(const Str& path);
 // by where the link leads, and a link is never taken for its target.
 bool IsEntryInside(const Str& path, const Str& rootFinal);
 
+// The final path of the directory last asked about, kept: a run over the
+// many files of a few directories (the uninstaller's FILE lines, in the
+// log's order) looks each directory up once, not once a file.
+class DirectoryFinals {
+public:
+    // FinalPathName of directory; false when it does not exist.
+    bool Lookup(const Str& directory, Str& final);
+
+private:
+    Str directory;
+    Str final;
+};
+
 // Deletes the file path when IsEntryInside(path, rootFinal); true when it
-// was deleted.
+// was deleted. The file is judged on the open file and deleted through that
+// same handle, so nothing can take its place between the look and the
+// deletion. With directories, the final paths of the directories holding
+// the files come from there.
 bool RemoveFileInside(const Str& path, const Str& rootFinal);
+bool RemoveFileInside(const Str& path, const Str& rootFinal, DirectoryFinals& directories);
 
 // The full path with every component spelt as stored on disk (short 8.3
 // aliases become long names; "C:\" becomes "C:"). out is assigned only on

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
+#include "manifest/InstallPlan.h"
+#include "system/Paths.h"
 
 // The install directory as the uninstaller acts in it. The log's entries
 // are outside input twice over: their text can climb out of the directory
@@ -18,6 +21,12 @@ public:
     bool Holds(const Str& relative) const;
     // Deletes the file relative when Holds; true when it was deleted.
     bool RemoveFile(const Str& relative) const;
+    // RemoveFile of every entry of files, a few at a time: each deletion
+    // waits mostly for the system (under Wine for its server), so that
+    // several in flight take about the time of one. The order of the
+    // deletions is not kept; each is judged on its own as RemoveFile judges
+    // it. Returns how many were deleted.
+    int RemoveFiles(const DynArray<FileEntry>& files) const;
     // Removes the directory relative while empty, then its parents while
     // empty, up to the install directory, which stays.
     void RemoveEmptyDirectories(const Str& relative) const;
@@ -30,4 +39,7 @@ public:
 private:
     Str dir;
     Str final;
+    // The folders of the files removed so far: a folder's many files look
+    // it up once.
+    mutable DirectoryFinals directories;
 };
