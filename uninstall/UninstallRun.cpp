@@ -58,8 +58,7 @@ void UninstallRun::RemoveInstalledFiles()
     // An entry that would reach outside the install directory, by its text
     // or through a link, is passed over.
     InstallTree tree(options.installDir);
-    for (int i = 0; i < plan.files.Count(); ++i)
-        tree.RemoveFile(plan.files[i].path);
+    tree.RemoveFiles(plan.files);
     // What an install cut off while it copied the uninstaller left of it.
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
     prompts.OfferLeftoverFiles(options.installDir, plan.createdDirectories);
