@@ -1,6 +1,7 @@
 // install_bench: how fast a large CD installs against a plain file copy of
 // the same installed tree, in one Wine process run on one machine:
 //   KIT_SAMPLE_CD=DIR [KIT_BENCH_INSTALLER=NAME] [KIT_BENCH_REPEAT=N] [KIT_BENCH_UNCHECKED=0|1]
+//   [KIT_BENCH_UNINSTALL=1] [KIT_BENCH_PEER=DIR]
 //   install_bench.exe
 // Without KIT_BENCH_INSTALLER the CD is installed with its own Setup.exe,
 // timed from Next on the summary page to the final box, so the time holds
@@ -15,7 +16,16 @@
 // without the FILE lines' checksums, so that Setup copies without checking;
 // with KIT_BENCH_UNCHECKED=0 the manifest is written again as it is: the
 // cost of the check is the difference of those two runs.
+// With KIT_BENCH_UNINSTALL=1 every install is also uninstalled, timed: the
+// wizard's from Yes on its question to Quit on its last page, a silent
+// installer's uninstaller (NSIS: /S, run in place with _?=DIR) from its
+// start to its end. With KIT_BENCH_PEER=DIR, DIR holds a silent installer
+// (Quorvex.exe) of the same product, installed and uninstalled in every
+// round too, right after the CD's: the two take turns in one process run,
+// so that both meet the same load of a shared machine. Setup's peak memory
+// (working set and private bytes) is read as its install ends.
 #include <windows.h>
+#include <psapi.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -118,6 +128,30 @@ void ClearProductTraces()
     DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
 }
 
+// The most memory a process has held so far.
+struct PeakMemory {
+    unsigned long long workingSet = 0;
+    unsigned long long privateBytes = 0;
+};
+
+void ReadPeakMemory(DWORD pid, PeakMemory& peak)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (process == nullptr)
+        return;
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(process, &counters, sizeof counters)) {
+        if (counters.PeakWorkingSetSize > peak.workingSet)
+            peak.workingSet = counters.PeakWorkingSetSize;
+        if (counters.PeakPagefileUsage > peak.privateBytes)
+            peak.privateBytes = counters.PeakPagefileUsage;
+    }
+    CloseHandle(process);
+}
+
+PeakMemory setupPeak;
+
 // Installs from cd into installDir with every component; the seconds from
 // Next on the summary to the final box, or a negative number on failure.
 double TimedInstall(const std::string& cd, const std::string& installDir)
@@ -139,6 +173,7 @@ double TimedInstall(const std::string& cd, const std::string& installDir)
         return -1;
     }
     double seconds = watch.Seconds();
+    ReadPeakMemory(run.Pid(), setupPeak);
     robot::Answer(box, IDOK);
     DWORD code = 99;
     if (!run.WaitExit(code) || code != 0 || box.caption != "Setup end") {
@@ -149,18 +184,49 @@ double TimedInstall(const std::string& cd, const std::string& installDir)
     return seconds;
 }
 
-// Runs the CD folder's installer silently into installDir and waits for its
-// end; the seconds from its start, or a negative number on failure. NSIS
-// takes the directory only as the last argument, unquoted.
-double TimedSilentInstall(const std::string& cd, const std::string& installer, const std::string& installDir)
+// Runs the installed uninstaller of installDir to its end; the seconds from
+// Yes on its question to Quit on its last page (the files, shortcuts, types,
+// folders and values removed), or a negative number on failure. Its
+// self-removal batch has ended before it returns.
+double TimedUninstall(const std::string& installDir)
 {
-    std::string program = cd + "\\" + installer;
-    std::string command = "\"" + program + "\" /S /D=" + installDir;
+    SetupRun run(installDir, PRODUCT_UNINSTALL_EXE);
+    robot::MessageBoxView box;
+    if (!run.Started() || !run.Box(box) || box.text != ConfirmUninstall) {
+        fprintf(stderr, "install_bench: the uninstaller did not ask\n");
+        return -1;
+    }
+    Stopwatch watch;
+    robot::Answer(box, IDYES);
+    HWND page = nullptr;
+    bool done = robot::WaitFor(
+        [&] {
+            page = WaitPage(run.Pid(), nullptr, "Uninstall", 0);
+            return page != nullptr && robot::Enabled(robot::Control(page, QuitButtonId));
+        },
+        InstallTimeoutMs);
+    double seconds = watch.Seconds();
+    if (!done) {
+        fprintf(stderr, "install_bench: the uninstaller did not finish\n");
+        return -1;
+    }
+    robot::Click(robot::Control(page, QuitButtonId));
+    DWORD code = 99;
+    run.WaitExit(code);
+    WaitForOtherPrograms();
+    return seconds;
+}
+
+// Runs program with arguments in folder and waits for its end; the seconds
+// from its start, or a negative number on failure.
+double TimedProgram(const std::string& program, const std::string& arguments, const std::string& folder)
+{
+    std::string command = "\"" + program + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info = {};
     Stopwatch watch;
-    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, cd.c_str(), &startup,
+    if (!CreateProcessA(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &startup,
                         &info)) {
         fprintf(stderr, "install_bench: %s did not start\n", program.c_str());
         return -1;
@@ -172,11 +238,49 @@ double TimedSilentInstall(const std::string& cd, const std::string& installer, c
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     if (!ended || code != 0) {
-        fprintf(stderr, "install_bench: %s ended with exit code %lu\n", installer.c_str(), code);
+        fprintf(stderr, "install_bench: %s ended with exit code %lu\n", program.c_str(), code);
         return -1;
     }
     return seconds;
 }
+
+// Runs the CD folder's installer silently into installDir and waits for its
+// end; the seconds from its start, or a negative number on failure. NSIS
+// takes the directory only as the last argument, unquoted.
+double TimedSilentInstall(const std::string& cd, const std::string& installer, const std::string& installDir)
+{
+    return TimedProgram(cd + "\\" + installer, "/S /D=" + installDir, cd);
+}
+
+// The silent uninstall of what TimedSilentInstall installed into
+// installDir. An NSIS uninstaller started plainly copies itself away and
+// ends at once; with _?= it runs in place and is waited for (it then leaves
+// itself and the folder, removed here, untimed).
+double TimedSilentUninstall(const std::string& installDir)
+{
+    double seconds = TimedProgram(installDir + "\\Uninstall.exe", "/S _?=" + installDir, installDir);
+    RemoveTree(installDir);
+    return seconds;
+}
+
+// The best (smallest) of the times of one step.
+struct Best {
+    double seconds = -1;
+    void Add(double s)
+    {
+        if (seconds < 0 || s < seconds)
+            seconds = s;
+    }
+    // The spread: every time, in the order measured.
+    std::string all;
+    void Note(double s)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%s%.3f", all.empty() ? "" : " ", s);
+        all += text;
+        Add(s);
+    }
+};
 
 // Writes the manifest embedded in exe again through the resource update
 // functions, with the third field of every FILE line (its checksum) and what
@@ -240,16 +344,26 @@ int RunBench()
     TreeSize cdSize;
     AddTree(cd.Path(), cdSize);
     printf("CD folder    %12llu bytes %5u files\n", cdSize.bytes, cdSize.files);
+    const char* uninstallSetting = getenv("KIT_BENCH_UNINSTALL");
+    bool uninstall = uninstallSetting != nullptr && strcmp(uninstallSetting, "1") == 0;
+    // The peer's installer in a folder of its own, copied as the CD is.
+    std::string peerSource = WindowsPathFromEnvironment("KIT_BENCH_PEER");
+    ScratchDir peer("bench-peer");
+    if (!peerSource.empty()) {
+        if (!CopyTree(peerSource, peer.Path()))
+            return 1;
+        FlushTree(peer.Path());
+    }
 
-    double installSeconds = -1;
-    double copySeconds = -1;
+    Best install, copy, removal, peerInstall, peerRemoval;
     TreeSize installed;
     TreeSize copiedSize;
+    TreeSize peerInstalled;
     for (int run = 0; run < repeat; ++run) {
         // A fresh folder for each run, so that every install creates its
         // files instead of replacing them.
         ScratchDir target("bench-install");
-        ScratchDir copy("bench-copy");
+        ScratchDir copyTarget("bench-copy");
         std::string installDir = target.File("Quorvex");
         double seconds = installer.empty() ? TimedInstall(cd.Path(), installDir)
                                            : TimedSilentInstall(cd.Path(), installer, installDir);
@@ -257,31 +371,77 @@ int RunBench()
             ClearProductTraces();
             return 1;
         }
-        if (installSeconds < 0 || seconds < installSeconds)
-            installSeconds = seconds;
+        install.Note(seconds);
         installed = TreeSize();
         AddTree(installDir, installed);
         FlushTree(installDir);
 
-        std::string copyDir = copy.File("Quorvex");
+        std::string copyDir = copyTarget.File("Quorvex");
         Stopwatch watch;
         // CopyFileA of every file, directories made on the way, as the
         // plainest Win32 copy of a tree would do it.
         bool copied = CopyTree(installDir, copyDir);
         seconds = watch.Seconds();
-        ClearProductTraces();
-        if (!copied)
+        if (!copied) {
+            ClearProductTraces();
             return 1;
-        if (copySeconds < 0 || seconds < copySeconds)
-            copySeconds = seconds;
+        }
+        copy.Note(seconds);
         copiedSize = TreeSize();
         AddTree(copyDir, copiedSize);
+        if (uninstall) {
+            seconds = installer.empty() ? TimedUninstall(installDir) : TimedSilentUninstall(installDir);
+            if (seconds < 0) {
+                ClearProductTraces();
+                return 1;
+            }
+            removal.Note(seconds);
+        }
+        ClearProductTraces();
+        if (peerSource.empty())
+            continue;
+        ScratchDir peerTarget("bench-peer-install");
+        std::string peerDir = peerTarget.File("Quorvex");
+        seconds = TimedSilentInstall(peer.Path(), "Quorvex.exe", peerDir);
+        if (seconds < 0) {
+            ClearProductTraces();
+            return 1;
+        }
+        peerInstall.Note(seconds);
+        peerInstalled = TreeSize();
+        AddTree(peerDir, peerInstalled);
+        FlushTree(peerDir);
+        if (uninstall) {
+            seconds = TimedSilentUninstall(peerDir);
+            if (seconds < 0) {
+                ClearProductTraces();
+                return 1;
+            }
+            peerRemoval.Note(seconds);
+        }
+        ClearProductTraces();
     }
 
     printf("best of %d runs each\n", repeat);
-    PrintRow("install", installed, installSeconds);
-    PrintRow("plain copy", copiedSize, copySeconds);
-    printf("ratio install / plain copy: %.2f\n", copySeconds > 0 ? installSeconds / copySeconds : 0);
+    PrintRow("install", installed, install.seconds);
+    PrintRow("plain copy", copiedSize, copy.seconds);
+    if (uninstall)
+        PrintRow("uninstall", installed, removal.seconds);
+    if (!peerSource.empty()) {
+        PrintRow("peer install", peerInstalled, peerInstall.seconds);
+        if (uninstall)
+            PrintRow("peer uninstall", peerInstalled, peerRemoval.seconds);
+    }
+    printf("ratio install / plain copy: %.2f\n", copy.seconds > 0 ? install.seconds / copy.seconds : 0);
+    printf("every run, in seconds: install %s; plain copy %s", install.all.c_str(), copy.all.c_str());
+    if (uninstall)
+        printf("; uninstall %s", removal.all.c_str());
+    if (!peerSource.empty())
+        printf("; peer install %s; peer uninstall %s", peerInstall.all.c_str(), peerRemoval.all.c_str());
+    printf("\n");
+    if (installer.empty())
+        printf("Setup peak memory %llu bytes working set %llu bytes private\n", setupPeak.workingSet,
+               setupPeak.privateBytes);
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Install throughput against a plain copy of the same bytes, and against the
 # open installer compiler Debian packages:
-#   bench/install.sh [SIZE_MB]
+#   bench/install.sh [--files N] [--scale-files M] [SIZE_MB]
 # Builds the host and Windows builds in Release (build/ibench-host and
 # build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them), writes
 # the sample product at SIZE_MB (default 300) and makes from it, all with
@@ -20,15 +20,38 @@
 #     CopyFileA, in one process run a CD or installer;
 #   - natively: `pak extract` of the packed CD's Setup.pak (the chain Setup
 #     reads a member through) against `cp -r` of the same files.
+# Then a product shaped like a media library (bench/media-library.py): N
+# files (--files, default 10,000; 0 leaves it out), many small ones and a
+# long tail, about one in a hundred packed. Its CD is made by the release
+# command and its NSIS zlib installer by makensis, each timed, best of
+# KIT_BENCH_REPEAT; under Wine, in one process run, Setup's install, the
+# CopyFileA copy, NSIS's silent install, Setup's uninstall and NSIS's silent
+# uninstall take turns, each KIT_BENCH_REPEAT times, and Setup's peak
+# memory is read. Last, the release command alone on a library of M files
+# (--scale-files, default 100,000; 0 leaves it out), to show how its time
+# grows with the number of files.
 # Native timings are the best of KIT_BENCH_REPEAT runs (default 3), and so
-# are the Wine timings. Nothing here judges a speed; it prints the figures,
-# their ratios and the sizes of what a user gets.
+# are the Wine timings; every run's time is printed too, for the spread.
+# Nothing here judges a speed; it prints the figures, their ratios and the
+# sizes of what a user gets.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 host=${KIT_BENCH_HOST:-$repo/build/ibench-host}
 win=${KIT_BENCH_WIN:-$repo/build/ibench-win}
 cd_build=${KIT_BENCH_CD_BUILD:-$repo/build/ibench-cd-win}
+library_files=10000
+scale_files=100000
+while [ $# -gt 0 ]; do
+    case $1 in
+    --files) library_files=$2; shift 2 ;;
+    --scale-files) scale_files=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+case "$library_files$scale_files" in
+*[!0-9]*) echo "usage: $0 [--files N] [--scale-files M] [SIZE_MB]" >&2; exit 2 ;;
+esac
 size_mb=${1:-300}
 repeat=${KIT_BENCH_REPEAT:-3}
 jobs=${KIT_BENCH_JOBS:-$(nproc)}
@@ -96,7 +119,7 @@ release_cd PRODUCT="$packed_files" MANIFEST="$data/packed-manifest.txt" OUT="$pa
 # the product key's two values, the uninstall entry, its uninstaller and two
 # shortcuts in the Start Menu folder the wizard runs are given.
 nsis_installer() {
-    local compressor=$1 folder=$2
+    local compressor=$1 folder=$2 files=${3:-$product/files}
     mkdir -p "$folder"
     cat > "$folder.nsi" <<NSI
 Target amd64-unicode
@@ -107,7 +130,7 @@ InstallDir "\$PROGRAMFILES64\Quorvex"
 RequestExecutionLevel admin
 Section
   SetOutPath "\$INSTDIR"
-  File /r "$product/files/*"
+  File /r "$files/*"
   WriteUninstaller "\$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "Software\Brenlo\Quorvex" "PATH" "\$INSTDIR"
   WriteRegStr HKLM "Software\Brenlo\Quorvex" "MENU" "Brenlo Bench\Quorvex"
@@ -132,6 +155,16 @@ nsis_lzma=$data/nsis-lzma
 nsis_zlib_build_s=$(nsis_installer zlib "$nsis_zlib")
 nsis_lzma_build_s=$(nsis_installer "/SOLID lzma" "$nsis_lzma")
 product_bytes=$(find "$product/files" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%d", n }')
+# The media library takes the sample's programs and records.
+library=$data/library
+if [ "$library_files" -gt 0 ]; then
+    echo "writing a media library of $library_files files" >&2
+    python3 "$repo/bench/media-library.py" --files "$library_files" --sample "$product" "$library" >&2
+fi
+if [ "$scale_files" -gt 0 ]; then
+    echo "writing a media library of $scale_files files" >&2
+    python3 "$repo/bench/media-library.py" --files "$scale_files" --sample "$product" "$data/scale" >&2
+fi
 rm -rf "$product"
 
 # Seconds since the epoch, with nanoseconds.
@@ -240,3 +273,59 @@ for kind in zlib lzma; do
         "(makensis $built_s s)"
 done
 echo "(ratio = medium / the product's bytes)"
+
+# The media library: many small files and a long tail.
+[ "$library_files" -gt 0 ] || [ "$scale_files" -gt 0 ] || exit 0
+# Bytes in a readable form: 157,286,400.
+grouped() { printf "%'d" "$1"; }
+export LC_NUMERIC=C.UTF-8
+if [ "$library_files" -gt 0 ]; then
+    library_cd=$data/library-cd
+    nsis_library=$data/nsis-library
+    echo "making the media library's CD and its NSIS installer" >&2
+    clean='rm -rf "$library_cd"'
+    make_cd_s=$(best_of release_cd PRODUCT="$library/files" MANIFEST="$library/manifest.txt" \
+        LICENCE="$library/licence.txt" OUT="$library_cd")
+    release_cd PRODUCT="$library/files" MANIFEST="$library/manifest.txt" LICENCE="$library/licence.txt" \
+        OUT="$library_cd"
+    nsis_installer zlib "$nsis_library" "$library/files" >/dev/null
+    clean='rm -f "$nsis_library/Quorvex.exe"'
+    makensis_s=$(best_of makensis -V1 "$nsis_library.nsi")
+    library_bytes=$(bytes_of "$library/files")
+    packed_count=$(grep -c '^FILE=[^,]*,1' "$library/manifest.txt" || true)
+    rm -rf "$library"
+    KIT_BENCH_UNINSTALL=1 KIT_BENCH_PEER=$nsis_library wine_bench "$library_cd" "$data/library.txt"
+
+    report=$data/library.txt
+    install_s=$(field "$report" "install " 6)
+    copy_s=$(field "$report" "plain copy" 7)
+    uninstall_s=$(field "$report" "uninstall " 6)
+    peer_s=$(field "$report" "peer install" 7)
+    peer_uninstall_s=$(field "$report" "peer uninstall" 7)
+    echo
+    echo "Media library: $library_files files, $(grouped "$library_bytes") bytes, $packed_count of them in Setup.pak"
+    lrow() { printf '%-44s %9s %9s %s\n' "$@"; }
+    lrow "run" "seconds" "ratio" ""
+    lrow "Wine: Setup install, through the wizard" "$install_s" "$(ratio "$install_s" "$copy_s")" \
+        "($(ratio "$install_s" "$peer_s") x NSIS)"
+    lrow "Wine: CopyFileA of that installed tree" "$copy_s" "1" ""
+    lrow "Wine: NSIS zlib installer, silent" "$peer_s" "$(ratio "$peer_s" "$copy_s")" ""
+    lrow "Wine: Setup uninstall" "$uninstall_s" "$(ratio "$uninstall_s" "$peer_uninstall_s")" "(x NSIS)"
+    lrow "Wine: NSIS uninstaller, silent" "$peer_uninstall_s" "1" ""
+    lrow "make cd (release command, warm build)" "$make_cd_s" "$(ratio "$make_cd_s" "$makensis_s")" "(x makensis)"
+    lrow "makensis, zlib" "$makensis_s" "1" ""
+    echo "(installs: ratio to the plain copy; uninstalls and make cd: to NSIS; best of $repeat)"
+    sed -n 's/^every run, in seconds: /every run, in seconds: /p' "$report"
+    awk '/^Setup peak memory/ { printf "Setup peak memory: %.1f MB working set, %.1f MB private\n", $4 / 1048576, $8 / 1048576 }' "$report"
+fi
+if [ "$scale_files" -gt 0 ]; then
+    echo "making the CD of a media library of $scale_files files" >&2
+    clean='rm -rf "$data/scale-cd"'
+    scale_s=$(best_of release_cd PRODUCT="$data/scale/files" MANIFEST="$data/scale/manifest.txt" \
+        LICENCE="$data/scale/licence.txt" OUT="$data/scale-cd")
+    eval "$clean"
+    rm -rf "$data/scale"
+    echo
+    printf 'make cd of %s files: %s s, %.2f s per 10,000 files\n' "$(grouped "$scale_files")" "$scale_s" \
+        "$(echo "$scale_s * 10000 / $scale_files" | bc -l)"
+fi
