@@ -479,8 +479,7 @@ bool DirectoryFinals::Lookup(const Str& wanted, Str& out)
 
 bool RemoveFileInside(const Str& path, const Str& rootFinal)
 {
-    DirectoryFinals directories;
-    return RemoveFileInside(path, rootFinal, directories);
+    return IsEntryInside(path, rootFinal) && DeleteFileA(path.CStr()) != 0;
 }
 
 bool RemoveFileInside(const Str& path, const Str& rootFinal, DirectoryFinals& directories)

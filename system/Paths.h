@@ -101,11 +101,12 @@ private:
 };
 
 // Deletes the file path when IsEntryInside(path, rootFinal); true when it
-// was deleted. The file is judged on the open file and deleted through that
-// same handle, so nothing can take its place between the look and the
-// deletion. With directories, the final paths of the directories holding
-// the files come from there.
+// was deleted.
 bool RemoveFileInside(const Str& path, const Str& rootFinal);
+// The same for one of many files: the file is judged on the open file and
+// deleted through that same handle (no name can change between the look and
+// the deletion), with the final path of its directory from directories. A
+// few system calls fewer than the above, which counts over thousands.
 bool RemoveFileInside(const Str& path, const Str& rootFinal, DirectoryFinals& directories);
 
 // The full path with every component spelt as stored on disk (short 8.3
