@@ -348,9 +348,10 @@ const Moment moments[] = {
          run->Process().Kill();
      }},
     // The uninstaller, in each of its steps.
+    // The logged files are deleted through their open handles.
     {"UninstallerAfterItsFirstFile",
      [](CutOff& t) {
-         t.KillUninstallAt("kernel32.dll", "DeleteFileA",
+         t.KillUninstallAt("kernel32.dll", "SetFileInformationByHandle",
                            [&t] { return !Exists(t.Dir() + "\\" + product::EngineFile); });
      }},
     {"UninstallerBetweenTwoShortcuts",
