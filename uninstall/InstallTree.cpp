@@ -25,7 +25,7 @@ bool InstallTree::Holds(const Str& relative) const
 
 bool InstallTree::RemoveFile(const Str& relative) const
 {
-    return IsInsideInstallDir(relative) && RemoveFileInside(Path(relative), final, directories);
+    return IsInsideInstallDir(relative) && RemoveFileInside(Path(relative), final);
 }
 
 int InstallTree::RemoveFiles(const DynArray<FileEntry>& files) const

@@ -39,7 +39,4 @@ public:
 private:
     Str dir;
     Str final;
-    // The folders of the files removed so far: a folder's many files look
-    // it up once.
-    mutable DirectoryFinals directories;
 };
