@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,11 @@ bool CallTrap::StopAt(const char* module, const char* function, const std::funct
     if (address == nullptr || !SetBreakpoint(true))
         return false;
     passed = 0;
-    DWORD stepping = 0;
+    // The threads let through the function's first instruction one step at
+    // a time: while any is, the breakpoint is out, and another thread of a
+    // program that calls the function from several may meet the plain
+    // instruction, or report a hit it had already met.
+    std::vector<DWORD> stepping;
     DWORD start = GetTickCount();
     for (;;) {
         DWORD spent = GetTickCount() - start;
@@ -153,10 +158,13 @@ bool CallTrap::StopAt(const char* module, const char* function, const std::funct
         }
         const EXCEPTION_RECORD& record = pending.u.Exception.ExceptionRecord;
         BYTE* at = static_cast<BYTE*>(record.ExceptionAddress);
-        if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && pending.dwThreadId == stepping) {
-            // Past the function's first instruction: the breakpoint again.
-            stepping = 0;
-            SetBreakpoint(true);
+        auto stepped = std::find(stepping.begin(), stepping.end(), pending.dwThreadId);
+        if (record.ExceptionCode == EXCEPTION_SINGLE_STEP && stepped != stepping.end()) {
+            // Past the function's first instruction: the breakpoint again,
+            // once no thread is still on its way past it.
+            stepping.erase(stepped);
+            if (stepping.empty())
+                SetBreakpoint(true);
             Continue(DBG_CONTINUE);
             continue;
         }
@@ -185,7 +193,7 @@ bool CallTrap::StopAt(const char* module, const char* function, const std::funct
         SetBreakpoint(false);
         context.EFlags |= TrapFlag;
         ThreadContext(pending.dwThreadId, context, true);
-        stepping = pending.dwThreadId;
+        stepping.push_back(pending.dwThreadId);
         Continue(DBG_CONTINUE);
     }
 }
