@@ -155,8 +155,14 @@ nsis_lzma=$data/nsis-lzma
 nsis_zlib_build_s=$(nsis_installer zlib "$nsis_zlib")
 nsis_lzma_build_s=$(nsis_installer "/SOLID lzma" "$nsis_lzma")
 product_bytes=$(find "$product/files" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%d", n }')
-# The media library takes the sample's programs and records.
+rm -rf "$product"
+# The media library takes the programs and records of the sample at its
+# default size, whose clip is small.
 library=$data/library
+if [ "$library_files" -gt 0 ] || [ "$scale_files" -gt 0 ]; then
+    "$host/tools/sample/sample" --engine "$win/tools/sample/standins/QUORVEX.EXE" \
+        --editor "$win/tools/sample/standins/Editor.exe" "$product" >/dev/null
+fi
 if [ "$library_files" -gt 0 ]; then
     echo "writing a media library of $library_files files" >&2
     python3 "$repo/bench/media-library.py" --files "$library_files" --sample "$product" "$library" >&2
