@@ -1,5 +1,8 @@
 #include "install/InstallLog.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "core/Product.h"
 
 void WriteLogHeader(Stream& log)
@@ -29,11 +32,11 @@ void WriteEarlierRecords(Stream& log, const InstallPlan& earlier)
         line.Format("LINK=%s,%d,%d", link.name.CStr(), link.pif ? 1 : 0, link.desktop ? 1 : 0);
         lines.Append(line);
     }
+    // A set, not a look back over the lines before: a log of many thousand
+    // files would cost a comparison with every earlier one.
+    std::unordered_set<std::string> seen;
     for (int i = 0; i < lines.Count(); ++i) {
-        bool seen = false;
-        for (int j = 0; j < i && !seen; ++j)
-            seen = lines[j] == lines[i];
-        if (!seen)
+        if (seen.insert(lines[i].CStr()).second)
             log.WriteLine(lines[i]);
     }
 }
