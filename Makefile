@@ -36,12 +36,12 @@ win: deps
 	cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 	cmake --build $(WIN) -j $(JOBS)
 
-# A release CD folder, and its image with ISO=file (tools/release/make-cd.sh):
+# A release CD folder, and its image with ISO=file (release/make-cd.sh):
 #   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file]
 #           [MEDIA=cd|dvd] [VERSION=1.0]
 # Its Setup.exe comes from a Windows build of its own, kept between releases.
 CD_BUILD := $(BUILD)/cd-win
-RELEASE_CD := tools/release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
+RELEASE_CD := release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(JOBS)
 
 # exec: the script is make's own child, which ends when make does.
 cd: deps

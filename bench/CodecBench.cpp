@@ -28,7 +28,7 @@
 #include "streams/Decoder.h"
 #include "streams/DecompressStream.h"
 #include "streams/MemoryStream.h"
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 namespace fs = std::filesystem;
 

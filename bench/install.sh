@@ -5,7 +5,7 @@
 # Builds the host and Windows builds in Release (build/ibench-host and
 # build/ibench-win; KIT_BENCH_HOST and KIT_BENCH_WIN override them), writes
 # the sample product at SIZE_MB (default 300) and makes from it, all with
-# tools/release/make-cd.sh (its Windows build: build/ibench-cd-win,
+# release/make-cd.sh (its Windows build: build/ibench-cd-win,
 # KIT_BENCH_CD_BUILD):
 #   - the sample CD: the programs and the web page in Setup.pak, every
 #     other file plain;
@@ -73,12 +73,12 @@ product=$data/product
 "$host/tools/sample/sample" --size-mb "$size_mb" --engine "$win/tools/sample/standins/QUORVEX.EXE" \
     --editor "$win/tools/sample/standins/Editor.exe" "$product" >/dev/null
 release_cd() {
-    "$repo/tools/release/make-cd.sh" HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="$jobs" \
+    "$repo/release/make-cd.sh" HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="$jobs" \
         LICENCE="$product/licence.txt" "$@" >&2
 }
 cd_dir=$data/cd
 release_cd PRODUCT="$product/files" MANIFEST="$product/manifest.txt" OUT="$cd_dir"
-pak=$host/tools/pak/pak
+pak=$host/release/pak/pak
 
 # The packed CD: the sample product again, each file under a short path in
 # Setup.pak; the KEY, EXT and LINK lines as they are.

@@ -18,7 +18,7 @@
 #include "streams/PackReader.h"
 #include "streams/PackedMember.h"
 #if KIT_FUZZ_COMPRESSOR
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 #endif
 
 namespace {

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 // fuzz_seed_tool IN OUT [MAXBYTES]
 // Writes the compressed member form (length field and groups, not

@@ -73,9 +73,9 @@ done
 # Short member names only: the archive holds names of at most 16 bytes.
 for n in A.TXT B.BMP C.WAV; do head -c 700 "$manifest" >"$work/small/$n"; done
 members+=(A.TXT B.BMP C.WAV)
-"$build/tools/pak/pak" build -C "$work/small" --threads 1 "$corpus/fuzz_pack/plain.pak" "${members[@]}" >/dev/null
+"$build/release/pak/pak" build -C "$work/small" --threads 1 "$corpus/fuzz_pack/plain.pak" "${members[@]}" >/dev/null
 { printf 'MZ'; head -c 200 /dev/zero | tr '\0' 'x'; } >"$work/stub.exe"
-"$build/tools/pak/pak" build -C "$work/small" --threads 1 --prefix "$work/stub.exe" \
+"$build/release/pak/pak" build -C "$work/small" --threads 1 --prefix "$work/stub.exe" \
     "$corpus/fuzz_pack/behind-exe.pak" A.TXT B.BMP >/dev/null
 p=$corpus/fuzz_pack
 entry() { # name offset size: a 28-byte directory entry

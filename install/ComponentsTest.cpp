@@ -15,7 +15,7 @@
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
 #include "tests/support/TempDir.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 #include "tools/sample/SampleProduct.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
 #include "tests/support/TempDir.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 #if defined(_WIN32)
 #include <windows.h>

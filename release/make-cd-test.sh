@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks make-cd.sh on the sample product (the host build's builder, with
 # placeholder programs) and on a small product of its own:
-#   tools/release/make-cd-test.sh HOST_BUILD CD_BUILD
+#   release/make-cd-test.sh HOST_BUILD CD_BUILD
 # - The sample's folder holds each plain file as the product has it, the
 #   packed ones only in Setup.pak (the same bytes come back out of it),
 #   Setup.exe with the stamped manifest, autorun.exe and autorun.inf.
@@ -21,8 +21,8 @@ set -euo pipefail
 host=$(cd "$1" && pwd)
 cd_build=$2
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-pak=$host/tools/pak/pak
+repo=$(cd "$here/.." && pwd)
+pak=$host/release/pak/pak
 for tool in "$pak" "$host/tools/sample/sample"; do
     [ -x "$tool" ] || { echo "SKIPPED: $tool is not built (make build)"; exit 77; }
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds a product's release CD folder, and on request its image:
-#   tools/release/make-cd.sh PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR
+#   release/make-cd.sh PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR
 #       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [VERSION=V]
 #       [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]
 #
@@ -64,7 +64,7 @@ fail() {
     exit 1
 }
 
-repo=$(cd "$(dirname "$0")/../.." && pwd)
+repo=$(cd "$(dirname "$0")/.." && pwd)
 product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key="" media=cd version=1.0
 host_build=$repo/build/host
 cd_build=$repo/build/cd-win
@@ -230,7 +230,7 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
 # The archive tool of these sources: built, or found up to date.
-pak=$host_build/tools/pak/pak
+pak=$host_build/release/pak/pak
 current=tool
 if [ ! -f "$host_build/CMakeCache.txt" ]; then
     echo "make-cd: configuring the host build in $host_build" >&2

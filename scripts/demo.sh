@@ -31,7 +31,7 @@ else
 fi
 
 if [ -n "$corpus" ] && [ -f "$corpus" ]; then
-    pak=$host/tools/pak/pak
+    pak=$host/release/pak/pak
     mkdir -p "$out/corpus" "$out/extracted"
     echo "== the archive tool on the benchmark corpus $corpus"
     tar -xzf "$corpus" -C "$out/corpus"

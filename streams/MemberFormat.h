@@ -6,7 +6,7 @@
 #include "streams/PackFormat.h"
 
 // The compressed form of a package archive member, shared by the decoder
-// (streams/Decoder.h) and the compressor (tools/codec).
+// (streams/Decoder.h) and the compressor (release/codec).
 //
 // The decoded length as 4 bytes, unsigned little-endian, then groups until
 // the input ends. A group is a flag byte and up to eight items, one per flag

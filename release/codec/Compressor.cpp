@@ -1,4 +1,4 @@
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 #include <limits.h>
 #include <stdint.h>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "tools/codec/MatchFinder.h"
+#include "release/codec/MatchFinder.h"
 
 using codec::Match;
 

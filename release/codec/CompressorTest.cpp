@@ -1,4 +1,4 @@
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "streams/BufferedStream.h"
 #include "streams/DecompressStream.h"
 #include "streams/MemoryStream.h"
-#include "tools/codec/TestData.h"
+#include "release/codec/TestData.h"
 
 using testdata::Bytes;
 

@@ -1,4 +1,4 @@
-#include "tools/codec/MatchFinder.h"
+#include "release/codec/MatchFinder.h"
 
 #include <system_error>
 #include <thread>

@@ -1,11 +1,11 @@
-#include "tools/codec/MatchFinder.h"
+#include "release/codec/MatchFinder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tools/codec/TestData.h"
+#include "release/codec/TestData.h"
 
 using codec::Match;
 using testdata::Bytes;

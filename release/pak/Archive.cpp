@@ -1,4 +1,4 @@
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +24,7 @@
 #include "streams/PackedMember.h"
 #include "streams/Scramble.h"
 #include "streams/ScrambleStream.h"
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 namespace fs = std::filesystem;
 

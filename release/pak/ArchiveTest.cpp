@@ -1,4 +1,4 @@
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "streams/Scramble.h"
 #include "streams/ScrambleStream.h"
 #include "tests/support/TempDir.h"
-#include "tools/codec/Compressor.h"
+#include "release/codec/Compressor.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "tools/pak/CdFolder.h"
+#include "release/pak/CdFolder.h"
 
 #include <errno.h>
 #if defined(__linux__)
@@ -18,9 +18,9 @@
 #include "setup/resources/Resource.h"
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
-#include "tools/pak/Archive.h"
-#include "tools/pak/ManifestCheck.h"
-#include "tools/pak/ProgramResource.h"
+#include "release/pak/Archive.h"
+#include "release/pak/ManifestCheck.h"
+#include "release/pak/ProgramResource.h"
 
 namespace fs = std::filesystem;
 

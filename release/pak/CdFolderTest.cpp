@@ -1,13 +1,13 @@
-#include "tools/pak/CdFolder.h"
+#include "release/pak/CdFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
-#include "tools/pak/Archive.h"
-#include "tools/pak/ManifestStamp.h"
-#include "tools/pak/TestProgram.h"
+#include "release/pak/Archive.h"
+#include "release/pak/ManifestStamp.h"
+#include "release/pak/TestProgram.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/ManifestCheck.h"
+#include "release/pak/ManifestCheck.h"
 
 // A release engineer's check of the licence text that the wizard shows
 // (resource "TXT" 121): the wizard reads it as UTF-8, a line at a time in

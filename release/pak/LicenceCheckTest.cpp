@@ -1,4 +1,4 @@
-#include "tools/pak/LicenceCheck.h"
+#include "release/pak/LicenceCheck.h"
 
 #include <gtest/gtest.h>
 

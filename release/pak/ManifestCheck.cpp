@@ -1,4 +1,4 @@
-#include "tools/pak/ManifestCheck.h"
+#include "release/pak/ManifestCheck.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "streams/FileStream.h"
 #include "streams/PackReader.h"
 #include "system/PathRules.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 namespace {
 

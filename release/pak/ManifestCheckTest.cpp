@@ -1,4 +1,4 @@
-#include "tools/pak/ManifestCheck.h"
+#include "release/pak/ManifestCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #endif
 
 #include "tests/support/TempDir.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/pak/ManifestStamp.h"
+#include "release/pak/ManifestStamp.h"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "core/Checksum.h"
 #include "system/PathRules.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 namespace {
 

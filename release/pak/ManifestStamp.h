@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pak/ManifestCheck.h"
+#include "release/pak/ManifestCheck.h"
 
 // Writes outPath: the manifest at manifestPath with the third field of
 // every FILE line (keyword exactly "FILE") set to the checksum of its file

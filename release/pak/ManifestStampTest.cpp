@@ -1,4 +1,4 @@
-#include "tools/pak/ManifestStamp.h"
+#include "release/pak/ManifestStamp.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/Checksum.h"
 #include "tests/support/TempDir.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 namespace fs = std::filesystem;
 

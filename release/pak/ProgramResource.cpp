@@ -1,4 +1,4 @@
-#include "tools/pak/ProgramResource.h"
+#include "release/pak/ProgramResource.h"
 
 #include <stdint.h>
 #include <string.h>

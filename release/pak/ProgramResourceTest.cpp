@@ -1,9 +1,9 @@
-#include "tools/pak/ProgramResource.h"
+#include "release/pak/ProgramResource.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/support/TempDir.h"
-#include "tools/pak/TestProgram.h"
+#include "release/pak/TestProgram.h"
 
 namespace {
 

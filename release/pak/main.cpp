@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/Product.h"
-#include "tools/pak/Archive.h"
-#include "tools/pak/CdFolder.h"
-#include "tools/pak/LicenceCheck.h"
-#include "tools/pak/ManifestCheck.h"
-#include "tools/pak/ManifestStamp.h"
+#include "release/pak/Archive.h"
+#include "release/pak/CdFolder.h"
+#include "release/pak/LicenceCheck.h"
+#include "release/pak/ManifestCheck.h"
+#include "release/pak/ManifestStamp.h"
 
 namespace {
 

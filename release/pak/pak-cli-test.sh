@@ -2,7 +2,7 @@
 # The archive tool's command line as a release script sees it: exit status 0
 # on success, 1 on damage or problems, 2 on a usage error, reports on
 # standard error:
-#   tools/pak/pak-cli-test.sh PAK
+#   release/pak/pak-cli-test.sh PAK
 set -uo pipefail
 pak=$1
 t=$(mktemp -d "${TMPDIR:-/tmp}/kit-pak-cli.XXXXXX")

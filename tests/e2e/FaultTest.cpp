@@ -20,8 +20,8 @@
 #include "streams/PackFormat.h"
 #include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
-#include "tools/pak/Archive.h"
-#include "tools/pak/ManifestStamp.h"
+#include "release/pak/Archive.h"
+#include "release/pak/ManifestStamp.h"
 
 using namespace scenario;
 

@@ -9,8 +9,8 @@
 #include "install/Components.h"
 #include "install/CopyStage.h"
 #include "manifest/InstallPlan.h"
+#include "release/pak/Archive.h"
 #include "streams/FileStream.h"
-#include "tools/pak/Archive.h"
 
 namespace scenario {
 

@@ -14,7 +14,7 @@
 #include "tests/e2e/Install.h"
 #include "tests/support/HostLink.h"
 #include "tests/support/ShortcutFile.h"
-#include "tools/pak/Archive.h"
+#include "release/pak/Archive.h"
 
 using namespace scenario;
 

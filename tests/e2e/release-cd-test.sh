@@ -6,7 +6,7 @@
 # of its own (other sizes than the sample, a deep directory, names with
 # blanks, no MPEG clip, a packed and a plain file in each component that
 # has more than one path), a test certificate, and the product's CD and
-# image twice with tools/release/make-cd.sh: the two folders and images must
+# image twice with release/make-cd.sh: the two folders and images must
 # be the same bytes and both programs must verify. Then it mounts the image
 # read-only (fuseiso) as CD-ROM drive R: of the prefix and runs
 # release_cd_e2e.exe from WIN_BUILD: the launcher, the wizard, the install,
@@ -27,7 +27,7 @@ for tool in openssl osslsigncode xorriso fuseiso fusermount wine; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/install-deps.sh lists it)"
 done
 [ -n "${WINEPREFIX:-}" ] || skip "no Wine prefix: run inside tests/wine/env.sh"
-[ -x "$host/tools/pak/pak" ] || skip "no archive tool in $host (make build)"
+[ -x "$host/release/pak/pak" ] || skip "no archive tool in $host (make build)"
 [ -e /dev/fuse ] || skip "no /dev/fuse for the read-only image mount"
 for program in tests/e2e/release_cd_e2e.exe tools/sample/standins/QUORVEX.EXE tools/sample/standins/Editor.exe; do
     [ -f "$win/$program" ] || skip "$win/$program is not built"
@@ -102,7 +102,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/key.pem" -out "$t/cert.pem
     -subj "/CN=Brenlo release test" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
 
 release() {
-    "$repo/tools/release/make-cd.sh" PRODUCT="$files" MANIFEST="$product/manifest.txt" \
+    "$repo/release/make-cd.sh" PRODUCT="$files" MANIFEST="$product/manifest.txt" \
         LICENCE="$product/licence.txt" OUT="$t/$1" ISO="$t/$1.iso" SIGN_CERT="$t/cert.pem" SIGN_KEY="$t/key.pem" \
         VERSION=2.5.1-rc1 HOST_BUILD="$host" CD_BUILD="$cd_build" JOBS="${KIT_JOBS:-6}"
 }
