@@ -72,8 +72,9 @@ const char byteOrderMark[] = "\xEF\xBB\xBF";
 
 class Checker {
 public:
-    Checker(const std::string& productDir, const std::string& archivePath, std::vector<ManifestProblem>& problems)
-        : productDir(productDir), archivePath(archivePath), problems(problems)
+    Checker(const std::string& productDir, const std::string& archivePath, bool forImage,
+            std::vector<ManifestProblem>& problems)
+        : productDir(productDir), archivePath(archivePath), forImage(forImage), problems(problems)
     {
     }
 
@@ -200,6 +201,8 @@ private:
             hasChecksum = false;
         }
         if (flag == "0") {
+            if (forImage && !FitsImage(line, path))
+                return;
             CheckTreeFile(line, "FILE ", path, hasChecksum, checksum);
             return;
         }
@@ -227,6 +230,26 @@ private:
             Report(line, "packed FILE " + path + ": " + error);
         else if (actual != checksum)
             ReportMismatch(line, "packed FILE " + path, checksum, actual, "its member in " + archivePath);
+    }
+
+    // Whether every name of path fits the image's Joliet tree whole.
+    bool FitsImage(int line, const std::string& path)
+    {
+        size_t start = 0;
+        for (;;) {
+            size_t end = path.find('\\', start);
+            std::string name = path.substr(start, end - start);
+            int length = Utf16Length(Str(name.c_str()));
+            if (length > JolietNameLimit) {
+                Report(line, "FILE " + path + ": the name " + name + " is " + std::to_string(length) +
+                                 " characters long: an image's Joliet names, which Windows reads, hold at most " +
+                                 std::to_string(JolietNameLimit));
+                return false;
+            }
+            if (end == std::string::npos)
+                return true;
+            start = end + 1;
+        }
     }
 
     void CheckTreeFile(int line, const std::string& what, const std::string& path, bool hasChecksum,
@@ -297,6 +320,7 @@ private:
 
     std::string productDir;
     std::string archivePath;
+    bool forImage;
     std::vector<ManifestProblem>& problems;
     std::map<std::string, int> files, links, keys, exts;
     // Setup installs its own copy as the uninstaller.
@@ -406,7 +430,7 @@ std::string FindInTree(const std::string& dir, const std::string& relative)
 }
 
 bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
-                   std::vector<ManifestProblem>& problems, std::string& error)
+                   std::vector<ManifestProblem>& problems, std::string& error, bool forImage)
 {
     problems.clear();
     // Read the lines exactly as Setup does.
@@ -417,7 +441,7 @@ bool CheckManifest(const std::string& manifestPath, const std::string& productDi
     }
     if (!archivePath.empty() && !std::filesystem::is_regular_file(archivePath))
         problems.push_back({0, "archive " + archivePath + " does not exist"});
-    Checker checker(productDir, archivePath, problems);
+    Checker checker(productDir, archivePath, forImage, problems);
     Str line;
     int number = 0;
     while (!manifest.AtEnd()) {

@@ -27,7 +27,9 @@
 // - a FILE checksum (the third field) that is not eight lowercase
 //   hexadecimal digits, or that differs from the checksum of the file in
 //   the tree (plain files, and packed ones before the archive is built) or
-//   of the member's decoded bytes (packed files, with the archive).
+//   of the member's decoded bytes (packed files, with the archive);
+// - with forImage, a name in a plain FILE path longer than an image's Joliet
+//   tree holds whole (JolietNameLimit).
 struct ManifestProblem {
     int line = 0;  // 1-based; 0 for the manifest as a whole
     std::string message;
@@ -35,10 +37,19 @@ struct ManifestProblem {
 
 // Checks manifestPath; productDir holds the plain files, archivePath the
 // packed ones (empty: the archive is not built yet, and the packed files are
-// looked for in productDir too). False when the manifest cannot
-// be read at all (error says why); otherwise true with the problems found.
+// looked for in productDir too). forImage: the CD folder also goes into an
+// ISO image. False when the manifest cannot be read at all (error says
+// why); otherwise true with the problems found.
 bool CheckManifest(const std::string& manifestPath, const std::string& productDir, const std::string& archivePath,
-                   std::vector<ManifestProblem>& problems, std::string& error);
+                   std::vector<ManifestProblem>& problems, std::string& error, bool forImage = false);
+
+// The longest name, in UTF-16 characters, of a file or folder that the
+// image's Joliet tree (the names Windows reads from a CD) holds whole.
+// xorriso's -joliet-long writes up to 103 (the Joliet standard says 64,
+// which Windows' CD file system does not hold to: it reads the name its
+// directory record carries), and cuts a longer one, which Setup would then
+// not find. Packed files travel inside Setup.pak and are not named there.
+constexpr int JolietNameLimit = 103;
 
 // The longest file Setup copies and counts: its lengths and positions are
 // signed 32-bit.

@@ -215,3 +215,48 @@ TEST_F(ManifestCheckTest, NoFileIsReadWholeBeforeEveryLineIsSound)
     EXPECT_EQ(12, problems[0].line);
     EXPECT_NE(std::string::npos, problems[0].message.find("is 2,148,532,224 bytes")) << problems[0].message;
 }
+
+// A CD that also goes into an image: every name of a plain file's path
+// must fit the image's Joliet names whole, counted in UTF-16 characters;
+// a CD without an image is not held to it.
+TEST_F(ManifestCheckTest, AnImageRefusesANameItsJolietTreeWouldCut)
+{
+    auto repeat = [](const std::string& unit, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+    const std::string e = "\xC3\xA9";  // one UTF-16 character in two bytes
+    const struct {
+        std::string path;
+        const char* refused;  // the name and count the report gives, or null
+    } cases[] = {
+        {repeat("a", 99) + ".txt", nullptr},
+        {repeat("b", 100) + ".txt", " is 104 characters long"},
+        {repeat(e, 99) + ".txt", nullptr},
+        {repeat(e, 100) + ".txt", " is 104 characters long"},
+        {repeat("D", 104) + "\\a.txt", " is 104 characters long"},
+        {repeat("D", 103) + "\\" + repeat("c", 99) + ".txt", nullptr},
+        {"Test\\" + repeat("f", 116) + ".txt", "is 120 characters long: an image's Joliet names, which Windows "
+                                               "reads, hold at most 103"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::path file = MemberPath(Product(), c.path);
+        std::filesystem::create_directories(file.parent_path());
+        WriteWholeFile(file.string(), "x");
+        std::string manifest = std::string(good) + "FILE=" + c.path + "\r\n";
+        EXPECT_TRUE(Check(manifest).empty()) << c.path;
+        WriteWholeFile(dir.File("manifest.txt"), manifest);
+        std::vector<ManifestProblem> problems;
+        std::string error;
+        ASSERT_TRUE(CheckManifest(dir.File("manifest.txt"), Product(), Archive(), problems, error, true)) << error;
+        if (c.refused == nullptr) {
+            EXPECT_TRUE(problems.empty()) << c.path << ": " << problems[0].message;
+            continue;
+        }
+        ASSERT_EQ(1u, problems.size()) << c.path;
+        EXPECT_EQ(11, problems[0].line) << c.path;
+        EXPECT_NE(std::string::npos, problems[0].message.find(c.refused)) << c.path << ": " << problems[0].message;
+    }
+}

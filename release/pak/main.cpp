@@ -23,7 +23,7 @@ const char usage[] =
     "       pak list ARCHIVE\n"
     "       pak extract ARCHIVE [-o DIR] [NAME...]\n"
     "       pak verify ARCHIVE\n"
-    "       pak check MANIFEST [-C DIR] [--archive ARCHIVE]\n"
+    "       pak check MANIFEST [-C DIR] [--archive ARCHIVE] [--image]\n"
     "       pak stamp MANIFEST [-C DIR] -o OUT\n"
     "       pak check-licence LICENCE\n"
     "       pak layout MANIFEST [-C DIR] [--threads N] CD\n"
@@ -159,7 +159,12 @@ int Check(int argc, char** argv)
     std::string manifest = argv[0];
     std::string productDir = ".";
     std::string archive;
+    bool forImage = false;
     for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--image") == 0) {
+            forImage = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return Usage();
         if (strcmp(argv[i], "-C") == 0)
@@ -171,7 +176,7 @@ int Check(int argc, char** argv)
     }
     std::vector<ManifestProblem> problems;
     std::string error;
-    if (!CheckManifest(manifest, productDir, archive, problems, error))
+    if (!CheckManifest(manifest, productDir, archive, problems, error, forImage))
         return Fail(error);
     if (ReportProblems(manifest, problems))
         return 1;
