@@ -37,7 +37,8 @@ win: deps
 	cmake --build $(WIN) -j $(JOBS)
 
 # A release CD folder, and its image with ISO=file (release/make-cd.sh):
-#   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file]
+#   make cd PRODUCT=tree MANIFEST=file LICENCE=file OUT=dir [ISO=file] [SIGN_CERT=file SIGN_KEY=file|pkcs11:URI
+#           [SIGN_PASS_FILE=file] [SIGN_PKCS11_MODULE=file] [SIGN_TSA=URL [SIGN_TSA_CA=file] [SIGN_TSA_TIMEOUT=s]]]
 #           [MEDIA=cd|dvd] [VERSION=1.0]
 # Its Setup.exe comes from a Windows build of its own, kept between releases.
 CD_BUILD := $(BUILD)/cd-win
@@ -46,7 +47,9 @@ RELEASE_CD := release/make-cd.sh HOST_BUILD=$(HOST) CD_BUILD=$(CD_BUILD) JOBS=$(
 # exec: the script is make's own child, which ends when make does.
 cd: deps
 	exec $(RELEASE_CD) PRODUCT="$(PRODUCT)" MANIFEST="$(MANIFEST)" LICENCE="$(LICENCE)" OUT="$(OUT)" \
-	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" MEDIA="$(MEDIA)" VERSION="$(VERSION)"
+	    ISO="$(ISO)" SIGN_CERT="$(SIGN_CERT)" SIGN_KEY="$(SIGN_KEY)" SIGN_PASS_FILE="$(SIGN_PASS_FILE)" \
+	    SIGN_PKCS11_MODULE="$(SIGN_PKCS11_MODULE)" SIGN_TSA="$(SIGN_TSA)" SIGN_TSA_CA="$(SIGN_TSA_CA)" \
+	    SIGN_TSA_TIMEOUT="$(SIGN_TSA_TIMEOUT)" MEDIA="$(MEDIA)" VERSION="$(VERSION)"
 
 # The sample product and its CD folder, where the end-to-end tests look for
 # them.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a product's release CD folder, and on request its image:
 #   release/make-cd.sh PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR
-#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [VERSION=V]
-#       [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]
+#       [ISO=FILE] [SIGN_CERT=FILE SIGN_KEY=FILE|pkcs11:URI [SIGN_PASS_FILE=FILE]
+#       [SIGN_PKCS11_MODULE=FILE] [SIGN_TSA=URL [SIGN_TSA_CA=FILE] [SIGN_TSA_TIMEOUT=S]]]
+#       [MEDIA=cd|dvd] [VERSION=V] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]
 #
 # PRODUCT holds the product's files at the paths its manifest names
 # (backslashes as directories). The manifest is read only by the archive
@@ -10,9 +11,14 @@
 #   - the places: OUT may not be, hold or lie inside PRODUCT, nor hold
 #     MANIFEST, LICENCE or the signing files; an existing OUT must be a CD
 #     folder of this command (pak is-cd) or an empty folder, ISO an ISO
-#     9660 image or an empty file, neither of them a link;
-#   - check: the manifest against PRODUCT (pak check), the licence (pak
-#     check-licence).
+#     9660 image or an empty file, neither of them a link, and neither a
+#     mount point (which cannot be exchanged where it stands);
+#   - the signing key: a key file opened (its pass phrase read from
+#     SIGN_PASS_FILE, or asked once on the terminal), or a key in a
+#     PKCS#11 token (SIGN_KEY=pkcs11:..., the module SIGN_PKCS11_MODULE, the
+#     PIN as the pass phrase), and found to be SIGN_CERT's;
+#   - check: the manifest against PRODUCT (pak check, with ISO also the
+#     image's name limit), the licence (pak check-licence).
 # Only then are folders made, all beside OUT, in a work folder:
 #   stamp:     the manifest with each file's checksum (pak stamp);
 #   build:     Setup.exe with the stamped manifest and LICENCE embedded, and
@@ -21,23 +27,33 @@
 #              next: a new product rebuilds the resources and relinks;
 #   layout:    the plain files and Setup.pak (pak layout);
 #   sign:      Setup.exe and autorun.exe, signed with osslsigncode when
-#              SIGN_CERT and SIGN_KEY name a PEM certificate and its key;
-#              autorun.inf; one time and one mode for every entry;
-#   image:     with ISO, an ISO 9660 image of the folder with Joliet names;
-#   verify:    the folder as Setup will read it (pak check-cd): the manifest
-#              out of the built Setup.exe, every FILE line found with its
-#              checksum; the wizard's bytes per component, and the folder
-#              or image against MEDIA (default cd, 737,280,000 bytes; dvd
-#              4,700,372,992), a warning past it;
-#   exchange:  the image renamed over ISO, then the new folder and OUT
-#              exchanged in one step (pak exchange), so that OUT is at every
-#              moment the old CD or the new one;
+#              SIGN_CERT (PEM) and SIGN_KEY are given, with an RFC 3161
+#              timestamp from SIGN_TSA when given (SIGN_TSA_TIMEOUT seconds
+#              at most, default 60); autorun.inf; one time and one mode for
+#              every entry;
+#   image:     with ISO, an ISO 9660 image of the folder with Joliet and
+#              Rock Ridge names;
+#   verify:    the two programs' signatures (and timestamps) against
+#              SIGN_CERT and the system's certificates (SIGN_TSA_CA for the
+#              timestamps, when given); the folder as Setup will read it
+#              (pak check-cd): the manifest out of the built Setup.exe,
+#              every FILE line found with its checksum; the image's Joliet
+#              tree (the names Windows reads) and its Rock Ridge tree read
+#              back and checked the same way; the wizard's bytes per
+#              component, and the folder or image against MEDIA (default
+#              cd, 737,280,000 bytes; dvd 4,700,372,992), a warning past it;
+#   exchange:  the new folder and OUT exchanged in one step (pak exchange),
+#              so that OUT is at every moment the old CD or the new one,
+#              then the image, ready beside ISO, renamed over it;
 #   exchanged: the old CD removed with the work folder.
 # A failed step, and a signal (to this script, or to the program that
 # started it, make say: the script asks to be sent SIGTERM when its parent
 # ends), stop the run with OUT and ISO as they were; the running step's
 # processes are ended with it. After a SIGKILL the work folder is left
 # (hidden, beside OUT) and the next run removes it.
+#
+# The pass phrase (or PIN) goes to openssl and osslsigncode only through a
+# file descriptor: never in a command line, an environment, a log or a file.
 #
 # KIT_RELEASE_STOP_AT=STEP (one of the names above) is for tests: the run
 # sends KIT_RELEASE_STOP_SIGNAL (default KILL) to itself, or to its parent
@@ -56,7 +72,9 @@ fi
 
 usage() {
     echo "usage: $0 PRODUCT=DIR MANIFEST=FILE LICENCE=FILE OUT=DIR [ISO=FILE]" \
-        "[SIGN_CERT=FILE SIGN_KEY=FILE] [MEDIA=cd|dvd] [VERSION=V] [HOST_BUILD=DIR] [CD_BUILD=DIR] [JOBS=N]" >&2
+        "[SIGN_CERT=FILE SIGN_KEY=FILE|pkcs11:URI [SIGN_PASS_FILE=FILE] [SIGN_PKCS11_MODULE=FILE]" \
+        "[SIGN_TSA=URL [SIGN_TSA_CA=FILE] [SIGN_TSA_TIMEOUT=S]]] [MEDIA=cd|dvd] [VERSION=V] [HOST_BUILD=DIR]" \
+        "[CD_BUILD=DIR] [JOBS=N]" >&2
     exit 2
 }
 fail() {
@@ -66,6 +84,7 @@ fail() {
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 product="" manifest="" licence="" out="" iso="" sign_cert="" sign_key="" media=cd version=1.0
+pass_file="" pkcs11_module="" tsa="" tsa_ca="" tsa_timeout=60
 host_build=$repo/build/host
 cd_build=$repo/build/cd-win
 jobs=$(nproc)
@@ -79,6 +98,12 @@ for arg in "$@"; do
     ISO=*) iso=$value ;;
     SIGN_CERT=*) sign_cert=$value ;;
     SIGN_KEY=*) sign_key=$value ;;
+    SIGN_PASS_FILE=*) pass_file=$value ;;
+    SIGN_PKCS11_MODULE=*) pkcs11_module=$value ;;
+    SIGN_TSA=*) tsa=$value ;;
+    SIGN_TSA_CA=*) tsa_ca=$value ;;
+    SIGN_TSA_TIMEOUT=) ;;
+    SIGN_TSA_TIMEOUT=[1-9] | SIGN_TSA_TIMEOUT=[1-9][0-9] | SIGN_TSA_TIMEOUT=[1-9][0-9][0-9]) tsa_timeout=$value ;;
     MEDIA=) ;;
     MEDIA=cd | MEDIA=dvd) media=$value ;;
     VERSION=) ;;
@@ -97,14 +122,42 @@ fi
 # string in its build.
 [[ $version =~ ^[0-9A-Za-z][0-9A-Za-z.+-]{0,31}$ ]] ||
     fail "VERSION $version: letters, digits and . + - only, at most 32"
+if [ -z "$sign_key" ] && [ -n "$pass_file$pkcs11_module$tsa$tsa_ca" ]; then
+    fail "SIGN_PASS_FILE, SIGN_PKCS11_MODULE, SIGN_TSA and SIGN_TSA_CA go with SIGN_CERT and SIGN_KEY"
+fi
+[ -n "$tsa" ] || [ -z "$tsa_ca" ] || fail "SIGN_TSA_CA goes with SIGN_TSA"
+# A key in a token: RFC 7512's URI. A PIN written into it would be in the
+# command line of every program the URI is given to.
+token_key=""
+case $sign_key in
+pkcs11:*)
+    token_key=$sign_key
+    [ -n "$pkcs11_module" ] || fail "SIGN_KEY names a key in a token: SIGN_PKCS11_MODULE names the token's PKCS#11 module"
+    if [[ $token_key == *pin-value=* ]]; then
+        fail "SIGN_KEY holds the token's PIN (pin-value): give it in SIGN_PASS_FILE, or on the terminal"
+    fi
+    ;;
+*) [ -z "$pkcs11_module" ] || fail "SIGN_PKCS11_MODULE goes with a SIGN_KEY of the form pkcs11:..." ;;
+esac
+case $tsa in
+'' | http://?* | https://?*) ;;
+*) fail "SIGN_TSA $tsa is not an http:// or https:// URL" ;;
+esac
 [ -d "$product" ] || fail "PRODUCT $product is not a folder"
 [ -f "$manifest" ] || fail "MANIFEST $manifest is missing"
 [ -f "$licence" ] || fail "LICENCE $licence is missing"
-for f in ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
+key_file=$sign_key
+[ -z "$token_key" ] || key_file=""
+for f in ${sign_cert:+"$sign_cert"} ${key_file:+"$key_file"} ${pass_file:+"$pass_file"} ${tsa_ca:+"$tsa_ca"}; do
     [ -f "$f" ] || fail "$f is missing"
 done
+[ -z "$pkcs11_module" ] || [ -f "$pkcs11_module" ] || fail "SIGN_PKCS11_MODULE $pkcs11_module does not exist"
 if [ -n "$sign_cert" ]; then
     command -v osslsigncode >/dev/null || fail "signing needs osslsigncode (Debian package osslsigncode)"
+    command -v openssl >/dev/null || fail "signing needs openssl (Debian package openssl)"
+fi
+if [ -n "$token_key" ] && [ ! -f "$(openssl version -e | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')/pkcs11.so" ]; then
+    fail "a key in a token needs OpenSSL's PKCS#11 engine (Debian package libengine-pkcs11-openssl)"
 fi
 if [ -n "$iso" ]; then
     command -v xorriso >/dev/null || fail "the image needs xorriso (Debian package xorriso)"
@@ -112,14 +165,21 @@ fi
 
 # Signals: the running step's processes (a session of their own, so that
 # they can be ended together) go first, then the work folder.
-current=arguments child="" work="" iso_partial="" exchanged="" step_log=""
+current=arguments child="" work="" iso_partial="" exchanged="" step_log="" tty_mode=""
 # The run's own standard error, for the trap's word even while a step's
 # output goes to its log.
 exec 7>&2
 cleanup() {
+    [ -z "$tty_mode" ] || stty "$tty_mode" <&4 || true
     [ -z "$iso_partial" ] || rm -f "$iso_partial"
     [ -z "$step_log" ] || rm -f "$step_log"
-    [ -z "$work" ] || rm -rf "$work"
+    [ -z "$work" ] || remove_tree "$work"
+}
+# An image's trees are read back with the modes they hold: folders that
+# cannot be written to, until made so.
+remove_tree() {
+    chmod -R u+w "$1" 2> /dev/null || true
+    rm -rf "$1"
 }
 on_signal() {
     trap - TERM INT HUP
@@ -131,9 +191,11 @@ on_signal() {
     done
     wait 2> /dev/null || true
     if [ "$exchanged" = out ]; then
-        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD" >&7
-    elif [ "$exchanged" = image ]; then
-        echo "make-cd: stopped by SIG$1 at the exchange: $iso holds the new image, OUT the old CD" >&7
+        # The folder is the new CD: the image follows it.
+        if [ -n "$iso_partial" ] && mv -f -T "$iso_partial" "$iso"; then
+            iso_partial=""
+        fi
+        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD${iso:+, $iso the new image}" >&7
     else
         echo "make-cd: stopped by SIG$1 at the $current step: ${iso:+ISO and }OUT as before" >&7
     fi
@@ -197,16 +259,27 @@ existing_parent() {
 product=$(realpath -e -- "$product")
 manifest=$(realpath -e -- "$manifest")
 licence=$(realpath -e -- "$licence")
-[ -z "$sign_cert" ] || { sign_cert=$(realpath -e -- "$sign_cert") && sign_key=$(realpath -e -- "$sign_key"); }
+[ -z "$sign_cert" ] || sign_cert=$(realpath -e -- "$sign_cert")
+[ -z "$key_file" ] || sign_key=$(realpath -e -- "$sign_key")
+[ -z "$pass_file" ] || pass_file=$(realpath -e -- "$pass_file")
+[ -z "$tsa_ca" ] || tsa_ca=$(realpath -e -- "$tsa_ca")
+# The files a signing reads, which the release may not overwrite.
+signing_files=(${sign_cert:+"$sign_cert"} ${key_file:+"$sign_key"} ${pass_file:+"$pass_file"} ${tsa_ca:+"$tsa_ca"})
 out=$(realpath -m -- "$out")
 existing_parent "$out" "OUT $out"
 within "$out" "$product" && fail "OUT $out is PRODUCT or lies inside it: the CD would be written into the product"
 within "$product" "$out" && fail "OUT $out holds PRODUCT $product"
-for f in "$manifest" "$licence" ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
+for f in "$manifest" "$licence" "${signing_files[@]}"; do
     within "$f" "$out" && fail "OUT $out holds $f, an input of the release"
 done
 if [ -e "$out" ] && [ ! -d "$out" ]; then
     fail "OUT $out is not a folder"
+fi
+# A mount point cannot be renamed (EBUSY, or EXDEV from beside it): the
+# new CD could never take its place.
+mount_point() { [ -e "$1" ] && findmnt -rn --mountpoint "$1" > /dev/null; }
+if mount_point "$out"; then
+    fail "OUT $out is a mount point, which cannot be exchanged for the new CD: name a folder inside it"
 fi
 if [ -n "$iso" ]; then
     [ ! -L "$iso" ] || fail "ISO $iso is a symbolic link: name the file itself"
@@ -216,14 +289,91 @@ if [ -n "$iso" ]; then
     [ ! -e "$iso" ] || [ -f "$iso" ] || fail "ISO $iso is not a file"
     within "$iso" "$out" && fail "ISO $iso lies inside OUT $out"
     within "$iso" "$product" && fail "ISO $iso lies inside PRODUCT $product"
-    for f in "$manifest" "$licence" ${sign_cert:+"$sign_cert"} ${sign_key:+"$sign_key"}; do
+    for f in "$manifest" "$licence" "${signing_files[@]}"; do
         [ "$iso" != "$f" ] || fail "ISO $iso is $f, an input of the release"
     done
+    mount_point "$iso" && fail "ISO $iso is a mount point, which the new image cannot replace"
     # An image's primary volume descriptor: "CD001" at byte 32,769.
     if [ -s "$iso" ] && [ "$(dd if="$iso" bs=1 skip=32769 count=5 status=none 2> /dev/null)" != CD001 ]; then
         fail "ISO $iso is not an ISO 9660 image: it is left as it is"
     fi
 fi
+
+# The signing key, before anything is built. Its pass phrase (a token's
+# PIN) stays in this shell's own memory, unexported, and reaches openssl
+# and osslsigncode on descriptor 3 (with_pass), which only their commands
+# have open.
+pass="" needs_pass=""
+with_pass() { "$@" 3<<< "$pass"; }
+if [ -n "$token_key" ]; then
+    needs_pass="the PIN of the token"
+elif [ -n "$sign_key" ] && grep -Eq -- '^-----BEGIN ENCRYPTED PRIVATE KEY-----|^Proc-Type: 4,ENCRYPTED' "$sign_key"; then
+    needs_pass="the pass phrase of $sign_key"
+fi
+if [ -n "$needs_pass" ] && [ -n "$pass_file" ]; then
+    # Group or others: the warning names who, not what.
+    mode=$(stat -c %a -- "$pass_file")
+    if [ $((8#$mode & 8#077)) -ne 0 ]; then
+        echo "make-cd: warning: SIGN_PASS_FILE $pass_file can be read by others (mode $mode): chmod 600 it" >&2
+    fi
+    IFS= read -r pass < "$pass_file" || [ -n "$pass" ] || fail "SIGN_PASS_FILE $pass_file is empty"
+    pass=${pass%$'\r'}
+elif [ -n "$needs_pass" ]; then
+    # The terminal this command was started from, which the steps (each a
+    # session of its own) no longer have.
+    { exec 4<> /dev/tty; } 2> /dev/null ||
+        fail "signing needs $needs_pass: give it in SIGN_PASS_FILE, or run the command on a terminal"
+    # The echo off before the prompt shows, so that nothing typed after it
+    # is shown; back on whatever ends the run.
+    tty_mode=$(stty -g <&4)
+    stty -echo <&4
+    printf 'make-cd: %s: ' "$needs_pass" >&4
+    IFS= read -r pass <&4 || true
+    stty "$tty_mode" <&4
+    tty_mode=""
+    printf '\n' >&4
+    exec 4>&-
+fi
+# The key opened as osslsigncode will open it, and compared with the
+# certificate's: a wrong pass phrase or PIN is told once, before the build
+# (a token counts each wrong PIN towards its lock), and so is a key of
+# another certificate.
+signing_key_problem() {
+    local log=$1
+    if grep -q "PIN incorrect\|CKR_PIN" "$log"; then
+        echo "the token refused the PIN"
+    elif grep -q "Unable to load module\|cannot open shared object" "$log"; then
+        echo "SIGN_PKCS11_MODULE $pkcs11_module cannot be loaded: $(grep -m1 "cannot open\|Unable" "$log")"
+    elif grep -q "No matching initialized token" "$log"; then
+        echo "no token of SIGN_PKCS11_MODULE $pkcs11_module matches SIGN_KEY $token_key"
+    elif grep -q "not found\|object not found" "$log"; then
+        echo "the token holds no private key SIGN_KEY $token_key"
+    elif grep -q "bad decrypt\|maybe wrong password\|bad password" "$log"; then
+        echo "the pass phrase does not open SIGN_KEY $sign_key"
+    elif [ -n "$token_key" ]; then
+        echo "the key SIGN_KEY $token_key cannot be used: $(grep -m1 -v '^Engine' "$log")"
+    else
+        echo "SIGN_KEY $sign_key is not a private key openssl can read: $(head -1 "$log")"
+    fi
+}
+if [ -n "$sign_key" ]; then
+    current=key
+    key_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-key.XXXXXX")
+    step_log=$key_log
+    key_source=(-in "$sign_key")
+    # The engine takes its module from the environment: a path, no secret.
+    [ -z "$token_key" ] || key_source=(-engine pkcs11 -inform engine -in "$token_key")
+    if ! key_public=$(PKCS11_MODULE_PATH=$pkcs11_module with_pass run openssl pkey "${key_source[@]}" -passin fd:3 \
+        -pubout 2> "$key_log"); then
+        fail "$(signing_key_problem "$key_log")"
+    fi
+    cert_public=$(openssl x509 -in "$sign_cert" -noout -pubkey 2> "$key_log") ||
+        fail "SIGN_CERT $sign_cert is not a PEM certificate: $(head -1 "$key_log")"
+    [ "$key_public" = "$cert_public" ] || fail "SIGN_KEY ${token_key:-$sign_key} is not the key of SIGN_CERT $sign_cert"
+    rm -f "$key_log"
+    step_log=""
+fi
+
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-907243200}
 
 generator=()
@@ -250,7 +400,7 @@ step_log=""
 # read whole or built. A check's report, only when it finds something.
 step check
 step_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-check.XXXXXX")
-if ! run "$pak" check "$manifest" -C "$product" > "$step_log" 2>&1; then
+if ! run "$pak" check "$manifest" -C "$product" ${iso:+--image} > "$step_log" 2>&1; then
     cat "$step_log" >&2
     fail "$manifest does not match $product (report above)"
 fi
@@ -269,7 +419,7 @@ mkdir -p "$(dirname "$out")"
 [ -z "$iso" ] || mkdir -p "$(dirname "$iso")"
 for old in "$(dirname "$out")/.$(basename "$out").make-cd."*; do
     if [ -d "$old" ] && [ ! -L "$old" ] && [ -e "$old/.make-cd-work" ] && flock -n "$old" true; then
-        rm -rf "$old"
+        remove_tree "$old"
     fi
 done
 work=$(mktemp -d "$(dirname "$out")/.$(basename "$out").make-cd.XXXXXX")
@@ -313,15 +463,30 @@ mkdir "$cd_dir"
 quietly "$pak" layout "$work/manifest.txt" -C "$product" --threads "$jobs" "$cd_dir"
 
 step sign
+signer=()
+if [ -n "$sign_cert" ]; then
+    # The signing time is the release's, so that only the signature (and
+    # the timestamp's time) tells two signings apart.
+    signer=(osslsigncode sign -certs "$sign_cert" -key "${token_key:-$sign_key}" -h sha256 -n Quorvex
+        -time "$SOURCE_DATE_EPOCH")
+    [ -z "$token_key" ] || signer+=(-pkcs11module "$pkcs11_module")
+    [ -z "$needs_pass" ] || signer+=(-readpass /dev/fd/3)
+    # osslsigncode waits for a silent server as long as it keeps the
+    # connection open.
+    [ -z "$tsa" ] || signer=(timeout -k 5 "$tsa_timeout" "${signer[@]}" -ts "$tsa")
+fi
 for program in Setup.exe autorun.exe; do
-    if [ -n "$sign_cert" ]; then
-        # The signing time is the release's, so that only the signature
-        # itself tells two signings apart.
-        quietly osslsigncode sign -certs "$sign_cert" -key "$sign_key" -h sha256 -n Quorvex \
-            -time "$SOURCE_DATE_EPOCH" -in "$work/$program" -out "$cd_dir/$program"
-    else
+    if [ -z "$sign_cert" ]; then
         cp "$work/$program" "$cd_dir/$program"
+        continue
     fi
+    status=0
+    with_pass run "${signer[@]}" -in "$work/$program" -out "$cd_dir/$program" > "$work/sign.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && continue
+    [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || [ -z "$tsa" ] ||
+        fail "the timestamp server $tsa did not answer within $tsa_timeout s: OUT${iso:+ and ISO} as they were"
+    cat "$work/sign.log" >&2
+    fail "osslsigncode could not sign $program (above)${tsa:+, timestamped by $tsa}"
 done
 printf '[autorun]\r\nopen=autorun.exe\r\nicon=autorun.exe,0\r\n' > "$cd_dir/autorun.inf"
 # Copies take the time of the run and the umask's modes: one time and one
@@ -335,7 +500,8 @@ find "$cd_dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # the directories sorted by name.
 if [ -n "$iso" ]; then
     step image
-    if ! run xorriso -as mkisofs -quiet -r -J -joliet-long -V QUORVEX -o "$work/image.iso" "$cd_dir" \
+    # Names are UTF-8, as the manifest spells them, whatever the locale.
+    if ! LC_ALL=C.UTF-8 run xorriso -as mkisofs -quiet -r -J -joliet-long -V QUORVEX -o "$work/image.iso" "$cd_dir" \
         2> "$work/xorriso.log"; then
         cat "$work/xorriso.log" >&2
         fail "xorriso could not write the image"
@@ -344,35 +510,82 @@ if [ -n "$iso" ]; then
 fi
 
 step verify
+# What was signed, as Windows will check it: each program's signature
+# against the certificate (its own chain, then the system's), its
+# timestamp against SIGN_TSA_CA or the system's.
+if [ -n "$sign_cert" ]; then
+    cat "$sign_cert" > "$work/trusted.pem"
+    [ ! -f /etc/ssl/certs/ca-certificates.crt ] || cat /etc/ssl/certs/ca-certificates.crt >> "$work/trusted.pem"
+    for program in Setup.exe autorun.exe; do
+        if ! run osslsigncode verify -CAfile "$work/trusted.pem" ${tsa_ca:+-TSA-CAfile "$tsa_ca"} -ignore-cdp \
+            -in "$cd_dir/$program" > "$work/signature.log" 2>&1; then
+            cat "$work/signature.log" >&2
+            fail "the signature of $program does not verify against $sign_cert (above): OUT${iso:+ and ISO} as they were"
+        fi
+        if [ -n "$tsa" ] && ! grep -q "^Timestamp Server Signature verification: ok" "$work/signature.log"; then
+            cat "$work/signature.log" >&2
+            fail "the timestamp of $program does not verify (above): OUT${iso:+ and ISO} as they were"
+        fi
+    done
+fi
 if ! run "$pak" check-cd "$cd_dir" --media "$media" ${iso:+--image "$work/image.iso"} > "$work/table.txt" \
     2> "$work/verify.log"; then
     cat "$work/verify.log" >&2
     fail "the CD is not what Setup needs (report above): OUT${iso:+ and ISO} as they were"
 fi
+# The image as a drive reads it: each of its trees read back and checked
+# as the folder was. Windows reads the Joliet names, Linux the Rock Ridge
+# ones.
+if [ -n "$iso" ]; then
+    for tree in "norock|Joliet tree (the names Windows reads)" "any|Rock Ridge tree"; do
+        IFS='|' read -r read_fs tree_name <<< "$tree"
+        if ! LC_ALL=C.UTF-8 run xorriso -abort_on FAILURE -osirrox on -read_fs "$read_fs" -indev "$work/image.iso" \
+            -extract / "$work/read-back" > "$work/read-back.log" 2>&1; then
+            cat "$work/read-back.log" >&2
+            fail "xorriso could not read the image back: OUT and ISO as they were"
+        fi
+        if ! run "$pak" check-cd "$work/read-back" > /dev/null 2> "$work/read-back.log"; then
+            sed "s|$work/read-back|the image|g" "$work/read-back.log" >&2
+            fail "the image's $tree_name is not the CD (report above): OUT and ISO as they were"
+        fi
+        remove_tree "$work/read-back"
+    done
+fi
 
-# Into place: the image by a rename over the old one (from a copy beside
-# it when ISO lies on another file system), then the folder in one step.
+# Into place, the image only once the folder is: ready beside ISO (a copy
+# when ISO lies on another file system), then the folder exchanged in one
+# step, then the image renamed over the old one. A failed exchange leaves
+# both as they were.
 step exchange
 if [ -n "$iso" ]; then
+    iso_partial=$(mktemp "$(dirname "$iso")/.$(basename "$iso").make-cd.XXXXXX")
     if [ "$(stat -c %d "$work")" != "$(stat -c %d "$(dirname "$iso")")" ]; then
-        iso_partial=$(mktemp "$(dirname "$iso")/.$(basename "$iso").make-cd.XXXXXX")
         run cp "$work/image.iso" "$iso_partial"
         touch -d "@$SOURCE_DATE_EPOCH" "$iso_partial"
-        mv -f -T "$iso_partial" "$iso"
-        iso_partial=""
     else
-        mv -f -T "$work/image.iso" "$iso"
+        mv -f -T "$work/image.iso" "$iso_partial"
     fi
-    exchanged=image
 fi
 "$pak" exchange "$cd_dir" "$out"
 exchanged=out
+if [ -n "$iso" ]; then
+    if ! mv -f -T "$iso_partial" "$iso"; then
+        if ! "$pak" exchange "$cd_dir" "$out"; then
+            # The old CD is kept where it is now.
+            work=""
+            fail "the image could not take the place of $iso, nor the old CD its place again: it is in $cd_dir"
+        fi
+        exchanged=""
+        fail "the image could not take the place of $iso: OUT and ISO as they were"
+    fi
+    iso_partial=""
+fi
 step exchanged
 summary=$(cat "$work/table.txt")
 warnings=$(cat "$work/verify.log")
 rm -rf "$work"
 work=""
 
-echo "make-cd: $out: $(head -1 <<< "$summary")${iso:+; image $iso}${sign_cert:+; programs signed}"
+echo "make-cd: $out: $(head -1 <<< "$summary")${iso:+; image $iso}${sign_cert:+; programs signed and verified}${tsa:+, timestamped}"
 tail -n +2 <<< "$summary"
 [ -z "$warnings" ] || echo "$warnings" >&2

@@ -15,6 +15,7 @@ packages=(
     zlib1g-dev liblz4-dev libdeflate-dev
     clang xorriso
     fuse3 libfuse3-dev pkg-config osslsigncode nsis openssl fuseiso
+    softhsm2 libengine-pkcs11-openssl
 )
 
 # libFuzzer and the sanitizer runtimes: versioned with clang 14 on 12, one
