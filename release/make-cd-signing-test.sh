@@ -60,6 +60,10 @@ openssl req -x509 -newkey rsa:2048 -keyout "$t/key.pem" -passout "file:$t/phrase
 openssl pkey -in "$t/key.pem" -passin "file:$t/phrase" -out "$t/plain-key.pem"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/other-key.pem" -out "$t/other-cert.pem" -days 2 \
     -subj "/CN=Another signer" 2> /dev/null
+# A certificate for web servers only: osslsigncode signs with it, Windows
+# (and the verify step) refuse the signature.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$t/server-key.pem" -out "$t/server-cert.pem" -days 2 \
+    -subj "/CN=A web server" -addext extendedKeyUsage=serverAuth 2> /dev/null
 
 # The token: a SoftHSM2 store of the test's own, the key imported into it.
 export SOFTHSM2_CONF=$t/softhsm2.conf
@@ -286,6 +290,7 @@ refused=(
     "wrong-phrase-in-file|SIGN_KEY=$t/key.pem SIGN_PASS_FILE=$t/wrong|the pass phrase does not open SIGN_KEY"
     "no-terminal-no-file|SIGN_KEY=$t/key.pem|give it in SIGN_PASS_FILE, or run the command on a terminal"
     "key-of-another-cert|SIGN_KEY=$t/other-key.pem|SIGN_KEY $t/other-key.pem is not the key of SIGN_CERT"
+    "cert-not-for-code-signing|SIGN_CERT=$t/server-cert.pem SIGN_KEY=$t/server-key.pem|the signature of Setup.exe does not verify against $t/server-cert.pem"
     "missing-module|SIGN_KEY=$token_key SIGN_PKCS11_MODULE=$t/gone.so SIGN_PASS_FILE=$t/pin|SIGN_PKCS11_MODULE $t/gone.so does not exist"
     "not-a-module|SIGN_KEY=$token_key SIGN_PKCS11_MODULE=$t/cert.pem SIGN_PASS_FILE=$t/pin|SIGN_PKCS11_MODULE $t/cert.pem cannot be loaded"
     "unknown-token|SIGN_KEY=pkcs11:token=elsewhere;object=signer SIGN_PKCS11_MODULE=$module SIGN_PASS_FILE=$t/pin|no token of SIGN_PKCS11_MODULE $module matches SIGN_KEY pkcs11:token=elsewhere"

@@ -340,20 +340,21 @@ fi
 # another certificate.
 signing_key_problem() {
     local log=$1
-    if grep -q "PIN incorrect\|CKR_PIN" "$log"; then
+    if [ -z "$token_key" ]; then
+        # A wrong pass phrase mostly fails the decryption's padding, and
+        # now and then only the decoding of what it decrypted.
+        [ -z "$needs_pass" ] || { echo "the pass phrase does not open SIGN_KEY $sign_key" && return; }
+        echo "SIGN_KEY $sign_key is not a private key openssl can read: $(head -1 "$log")"
+    elif grep -q "PIN incorrect\|CKR_PIN" "$log"; then
         echo "the token refused the PIN"
     elif grep -q "Unable to load module\|cannot open shared object" "$log"; then
         echo "SIGN_PKCS11_MODULE $pkcs11_module cannot be loaded: $(grep -m1 "cannot open\|Unable" "$log")"
     elif grep -q "No matching initialized token" "$log"; then
         echo "no token of SIGN_PKCS11_MODULE $pkcs11_module matches SIGN_KEY $token_key"
-    elif grep -q "not found\|object not found" "$log"; then
+    elif grep -q "not found" "$log"; then
         echo "the token holds no private key SIGN_KEY $token_key"
-    elif grep -q "bad decrypt\|maybe wrong password\|bad password" "$log"; then
-        echo "the pass phrase does not open SIGN_KEY $sign_key"
-    elif [ -n "$token_key" ]; then
-        echo "the key SIGN_KEY $token_key cannot be used: $(grep -m1 -v '^Engine' "$log")"
     else
-        echo "SIGN_KEY $sign_key is not a private key openssl can read: $(head -1 "$log")"
+        echo "the key SIGN_KEY $token_key cannot be used: $(grep -m1 -v '^Engine' "$log")"
     fi
 }
 if [ -n "$sign_key" ]; then
