@@ -227,15 +227,21 @@ TEST_F(ManifestCheckTest, AnImageRefusesANameItsJolietTreeWouldCut)
             s += unit;
         return s;
     };
+#ifndef _WIN32
     const std::string e = "\xC3\xA9";  // one UTF-16 character in two bytes
+#endif
     const struct {
         std::string path;
         const char* refused;  // the name and count the report gives, or null
     } cases[] = {
         {repeat("a", 99) + ".txt", nullptr},
         {repeat("b", 100) + ".txt", " is 104 characters long"},
+#ifndef _WIN32
+        // The Windows build makes the tree's files through the ANSI code
+        // page, which spells these names otherwise.
         {repeat(e, 99) + ".txt", nullptr},
         {repeat(e, 100) + ".txt", " is 104 characters long"},
+#endif
         {repeat("D", 104) + "\\a.txt", " is 104 characters long"},
         {repeat("D", 103) + "\\" + repeat("c", 99) + ".txt", nullptr},
         {"Test\\" + repeat("f", 116) + ".txt", "is 120 characters long: an image's Joliet names, which Windows "
