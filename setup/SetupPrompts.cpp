@@ -33,8 +33,8 @@ bool SetupPrompts::ConfirmUninstall()
            ButtonNo;
 }
 
-void SetupPrompts::OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories)
+void SetupPrompts::OfferLeftoverFiles(const Str& installDir, const InstallPlan& log)
 {
-    UnknownFilesDialog leftovers(installDir, createdDirectories, owner);
+    UnknownFilesDialog leftovers(installDir, log, owner);
     leftovers.DoModal();
 }

@@ -14,7 +14,7 @@ public:
 
     bool AskRetry(InstallProblem problem, const Str& path) override;
     bool ConfirmUninstall() override;
-    void OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories) override;
+    void OfferLeftoverFiles(const Str& installDir, const InstallPlan& log) override;
 
 private:
     HWND owner;

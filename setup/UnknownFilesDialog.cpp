@@ -3,15 +3,15 @@
 #include "setup/resources/Resource.h"
 #include "uninstall/LeftoverFiles.h"
 
-UnknownFilesDialog::UnknownFilesDialog(const Str& installDir, const DynArray<Str>& createdDirectories, HWND owner)
-    : Dialog(IDD_UNKNOWN_FILES, owner), installDir(installDir), createdDirectories(createdDirectories)
+UnknownFilesDialog::UnknownFilesDialog(const Str& installDir, const InstallPlan& log, HWND owner)
+    : Dialog(IDD_UNKNOWN_FILES, owner), installDir(installDir), log(log)
 {
 }
 
 bool UnknownFilesDialog::OnInitDialog()
 {
     DynArray<Str> left;
-    ScanLeftoverFiles(installDir, createdDirectories, &left);
+    ScanLeftoverFiles(installDir, log, &left);
     HWND list = Item(IDC_UNKNOWN_FILES_LIST);
     for (int i = 0; i < left.Count(); ++i)
         SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(left[i].CStr()));
@@ -57,6 +57,6 @@ bool UnknownFilesDialog::OnMessage(UINT msg, WPARAM, LPARAM lParam, INT_PTR&)
 void UnknownFilesDialog::OnOK()
 {
     // A fresh walk: what is on disk now, not what the list shows.
-    ScanLeftoverFiles(installDir, createdDirectories, nullptr);
+    ScanLeftoverFiles(installDir, log, nullptr);
     EndDialog(IDOK);
 }

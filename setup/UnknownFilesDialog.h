@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DynArray.h"
 #include "core/Str.h"
+#include "manifest/InstallPlan.h"
 #include "win/Dialog.h"
 
 // Lists the files left in the folders the install created after the logged
@@ -12,9 +12,9 @@
 // the owner, just below the dialog.
 class UnknownFilesDialog : public Dialog {
 public:
-    // createdDirectories: the log's DIR values; they must outlive the
-    // dialog.
-    UnknownFilesDialog(const Str& installDir, const DynArray<Str>& createdDirectories, HWND owner);
+    // log: the installation log, whose DIR values say where to look and
+    // whose files are never offered; it must outlive the dialog.
+    UnknownFilesDialog(const Str& installDir, const InstallPlan& log, HWND owner);
 
 protected:
     bool OnInitDialog() override;
@@ -23,5 +23,5 @@ protected:
 
 private:
     Str installDir;
-    const DynArray<Str>& createdDirectories;
+    const InstallPlan& log;
 };

@@ -53,7 +53,7 @@ private:
     bool owned = false;
 };
 
-// A directory search started by FindFirstFileA.
+// A directory search started by FindFirstFileA or FindFirstFileW.
 class FindHandle {
 public:
     explicit FindHandle(HANDLE handle) : handle(handle) {}

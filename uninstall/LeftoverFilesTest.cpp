@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Product.h"
 #include "manifest/InstallPlan.h"
+#include "system/Handles.h"
 #include "system/Paths.h"
 #include "tests/support/HostLink.h"
 #include "tests/support/TempDir.h"
@@ -45,13 +47,26 @@ protected:
     // links out of it.
     void TearDown() override { EXPECT_TRUE(RemoveHostTree(temp.Path().string())); }
 
-    std::vector<std::string> Listed(const std::vector<std::string>& values)
+    // A log of the folders values and the files files.
+    static std::unique_ptr<InstallPlan> Log(const std::vector<std::string>& values,
+                                            const std::vector<std::string>& files = {})
     {
-        DynArray<Str> records;
+        auto log = std::make_unique<InstallPlan>();
         for (const std::string& value : values)
-            records.Append(Str(value.c_str()));
+            log->createdDirectories.Append(Str(value.c_str()));
+        for (const std::string& file : files) {
+            FileEntry entry;
+            entry.path = Str(file.c_str());
+            log->files.Append(entry);
+        }
+        return log;
+    }
+
+    std::vector<std::string> Listed(const std::vector<std::string>& values,
+                                    const std::vector<std::string>& files = {})
+    {
         DynArray<Str> list;
-        ScanLeftoverFiles(installDir, records, &list);
+        ScanLeftoverFiles(installDir, *Log(values, files), &list);
         std::vector<std::string> found;
         for (int i = 0; i < list.Count(); ++i)
             found.push_back(list[i].CStr());
@@ -99,11 +114,7 @@ TEST_F(LeftoverWalk, ListsOnlyWhatTheRecordedFoldersHold)
 
 TEST_F(LeftoverWalk, DeletesWhatItListsAndNothingElse)
 {
-    DynArray<Str> records;
-    records.Append(Str("Samples"));
-    records.Append(Str("Database"));
-    records.Append(Str("Linked"));
-    ScanLeftoverFiles(installDir, records, nullptr);
+    ScanLeftoverFiles(installDir, *Log({"Samples", "Database", "Linked"}), nullptr);
     for (const char* gone : {"inst\\Samples\\Made.txt", "inst\\Samples\\Sub\\Deep.txt", "inst\\Database\\Notes.txt"})
         EXPECT_FALSE(Present(gone)) << gone;
     for (const char* kept : {"inst\\Keep.txt", "inst\\Docs\\Letter.txt", "inst\\" PRODUCT_UNINSTALL_EXE,
@@ -120,4 +131,45 @@ TEST_F(LeftoverWalk, TheWholeTreeSkipsOnlyTheUninstallersOwnAtTheTop)
                                         "Samples\\Made.txt", "Samples\\Sub\\Deep.txt",
                                         "Samples\\" PRODUCT_UNINSTALL_EXE}),
               Listed({InstallDirEntry}));
+}
+
+TEST_F(LeftoverWalk, FilesTheLogNamesAreNeitherListedNorDeleted)
+{
+    // Still there after the uninstall's own attempt (a program held it):
+    // the uninstall's to remove, not the user's. Letter case aside.
+    EXPECT_EQ((std::vector<std::string>{"Database\\Notes.txt", "Samples\\Sub\\Deep.txt"}),
+              Listed({"Samples", "Database"}, {"samples\\MADE.TXT", "Samples\\Other.txt"}));
+    ScanLeftoverFiles(installDir, *Log({"Samples", "Database"}, {"Samples\\Made.txt"}), nullptr);
+    EXPECT_TRUE(Present("inst\\Samples\\Made.txt"));
+    EXPECT_FALSE(Present("inst\\Samples\\Sub\\Deep.txt"));
+}
+
+TEST_F(LeftoverWalk, NamesAreReadWhole)
+{
+    // Names the narrow find functions cut short on Windows (259 bytes a
+    // name, and 130 Cyrillic letters take 260 in UTF-8). The host's file
+    // system holds 255 bytes a name: the longest all-Cyrillic name it holds
+    // (127 letters), beside names of Greek and CJK letters and an emoji.
+    // Each is listed as it is, then deleted, and the walk goes on past it.
+    std::string cyrillic;
+    for (int i = 0; i < 127; ++i)
+        cyrillic += "\xD0\x96";
+    const std::string names[] = {cyrillic, "\xCE\xA3\xCE\xB7\xCE\xBC\xCE\xB5\xCE\xAF\xCF\x89\xCF\x83\xCE\xB7.txt",
+                                 "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xF0\x9F\x8E\xB5.wav"};
+    std::vector<std::string> expected = {"Database\\Notes.txt"};
+    for (const std::string& name : names) {
+        // Joined here: std::filesystem would take the name's bytes in
+        // another code page.
+        std::string file = temp.File("inst\\Samples\\Sub") + "\\" + name;
+        KernelHandle made(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(static_cast<bool>(made)) << name;
+        expected.push_back("Samples\\Sub\\" + name);
+    }
+    expected.push_back("Samples\\Made.txt");
+    expected.push_back("Samples\\Sub\\Deep.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, Listed({"Samples", "Database"}));
+    ScanLeftoverFiles(installDir, *Log({"Samples", "Database"}), nullptr);
+    EXPECT_EQ(std::vector<std::string>{}, Listed({"Samples", "Database"}));
 }

@@ -61,7 +61,7 @@ void UninstallRun::RemoveInstalledFiles()
     tree.RemoveFiles(plan.files);
     // What an install cut off while it copied the uninstaller left of it.
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
-    prompts.OfferLeftoverFiles(options.installDir, plan.createdDirectories);
+    prompts.OfferLeftoverFiles(options.installDir, plan);
 }
 
 void UninstallRun::RemoveShortcuts()

@@ -11,9 +11,9 @@ public:
     // The Yes/No question before anything is removed; true for Yes.
     virtual bool ConfirmUninstall() = 0;
     // Offers to delete the files still in the folders the install created
-    // (the log's DIR values) once the logged files are gone
-    // (ScanLeftoverFiles lists and deletes them).
-    virtual void OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories) = 0;
+    // (the log's DIR values) once the logged files are gone, never one the
+    // log names (ScanLeftoverFiles lists and deletes them).
+    virtual void OfferLeftoverFiles(const Str& installDir, const InstallPlan& log) = 0;
 };
 
 // The uninstaller's progress page: one tick for each of the four removal
