@@ -12,6 +12,8 @@
 //   ; Please do not edit or delete this file...
 //   (empty line)
 //   DIR=.                 the install directory, when the install made it
+//   DIR=..                one per folder above it that the wizard made for
+//   DIR=..\..             it, the nearest first (FolderAboveEntry)
 //   DIR=...               the DIR lines of the log this one replaces, from
 //                         an earlier install into the same folder
 //   DIR=path              one per folder the install makes below it, each

@@ -23,4 +23,8 @@ struct InstallOptions {
     // Whether the wizard made the install directory, rather than the user
     // choosing a folder that was there (and may hold the user's files).
     bool installDirCreated = false;
+    // How many folders above the install directory the wizard made for it,
+    // the nearest first ("C:\\Brenlo Apps" for "C:\\Brenlo Apps\\Quorvex" when
+    // neither was there); never one that was there before.
+    int foldersMadeAbove = 0;
 };

@@ -58,6 +58,8 @@ bool InstallRun::RunInstall()
     WriteLogHeader(log);
     if (options.installDirCreated)
         log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
+    for (int level = 1; level <= options.foldersMadeAbove; ++level)
+        log.WriteLine(CreatedDirectoryLine(FolderAboveEntry(level)));
     for (int i = 0; i < earlier.createdDirectories.Count(); ++i)
         log.WriteLine(CreatedDirectoryLine(earlier.createdDirectories[i]));
     WriteEarlierRecords(log, earlier);

@@ -159,3 +159,17 @@ void InstallPlan::AddExtension(Str& value)
     entry.iconIndex = NumberOf(fields[4]);
     extensions.Append(entry);
 }
+
+Str FolderAboveEntry(int level)
+{
+    Str entry;
+    for (int i = 0; i < level; ++i)
+        entry += i == 0 ? Str("..") : Str("\\..");
+    return entry;
+}
+
+int FolderAboveLevel(const Str& value)
+{
+    int level = (value.Length() + 1) / 3;
+    return level > 0 && value == FolderAboveEntry(level) ? level : 0;
+}

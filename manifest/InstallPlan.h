@@ -33,6 +33,16 @@
 // the install made it, so that everything in it is the installation's.
 constexpr char InstallDirEntry[] = ".";
 
+// The DIR value of the folder level steps above the install directory
+// ("..", "..\\..", ...): one the wizard made for it ("C:\\Brenlo Apps" for
+// "C:\\Brenlo Apps\\Quorvex"), removed at uninstall when empty. The value
+// climbs out of the install directory, so an uninstaller that reads DIR
+// values by the log's rules alone passes over it.
+Str FolderAboveEntry(int level);
+
+// The level of a value in FolderAboveEntry's exact form; 0 for any other.
+int FolderAboveLevel(const Str& value);
+
 // The seven size groups; the first six are also the indexes of the
 // component choices.
 enum Component {

@@ -288,3 +288,16 @@ TEST(Manifest, FieldNumber)
 }
 
 }  // namespace
+
+TEST(Manifest, FolderAboveEntries)
+{
+    EXPECT_STREQ("..", FolderAboveEntry(1).CStr());
+    EXPECT_STREQ("..\\..\\..", FolderAboveEntry(3).CStr());
+    for (int level = 1; level <= 5; ++level)
+        EXPECT_EQ(level, FolderAboveLevel(FolderAboveEntry(level))) << level;
+    // Any other spelling names no folder above: a log's text is outside
+    // input, and only the exact form is the wizard's.
+    for (const char* other : {"", ".", "...", "..\\", "\\..", "../..", "..\\..\\", ".. ", "..\\out", "..\\...",
+                              "..\\.\\..", "Test", "..\\\\.."})
+        EXPECT_EQ(0, FolderAboveLevel(Str(other))) << other;
+}

@@ -269,9 +269,12 @@ void SetupApp::FinishInstall()
     Str setupDir;
     ModuleDirectory(setupDir);
     options.installDirCreated = false;
+    options.foldersMadeAbove = 0;
     for (int i = 0; i < createdDirectories.Count(); ++i) {
         if (createdDirectories[i].EqualsNoCase(options.installDir))
             options.installDirCreated = true;
+        else if (IsPathAtOrBelow(options.installDir, createdDirectories[i]))
+            ++options.foldersMadeAbove;
     }
     CopyProgressDialog window(MainHandle(*this));
     SetupPrompts prompts(MainHandle(*this));
