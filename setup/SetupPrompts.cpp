@@ -33,6 +33,12 @@ bool SetupPrompts::ConfirmUninstall()
            ButtonNo;
 }
 
+bool SetupPrompts::AskRetryDelete(const Str& path)
+{
+    Str text = LoadText(IDS_CANNOT_DELETE) + path + LoadText(IDS_CLOSE_AND_RETRY);
+    return ShowMessageBox(text, Str(), RetryCancelStop) != ButtonCancel;
+}
+
 void SetupPrompts::OfferLeftoverFiles(const Str& installDir, const InstallPlan& log)
 {
     UnknownFilesDialog leftovers(installDir, log, owner);

@@ -14,6 +14,7 @@ public:
 
     bool AskRetry(InstallProblem problem, const Str& path) override;
     bool ConfirmUninstall() override;
+    bool AskRetryDelete(const Str& path) override;
     void OfferLeftoverFiles(const Str& installDir, const InstallPlan& log) override;
 
 private:

@@ -33,13 +33,20 @@ void UninstallPage::Advance()
 {
     if (steps < StepCount)
         Body()->CheckItem(stepBoxes[steps], true);
-    if (steps == StepCount - 1) {
-        EnableCancel(true);
-        FocusCancel();
-    }
     // The uninstaller does not pump messages between its steps: paint now.
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     ++steps;
+}
+
+void UninstallPage::Finish(UninstallEnd end)
+{
+    // The note is there before Quit can be pressed.
+    if (end != UninstallEnd::Done)
+        Body()->SetItemText(IDC_STEP_NOTE, LoadText(end == UninstallEnd::AtNextStart ? IDS_RESTART_FINISHES
+                                                                                     : IDS_FILES_KEPT).CStr());
+    EnableCancel(true);
+    FocusCancel();
+    RunModalLoop();
 }
 
 void UninstallPage::OnCancel()

@@ -10,13 +10,14 @@ class UninstallPage : public WizardPage, public UninstallProgress {
 public:
     explicit UninstallPage(HWND parent);
 
-    // Ticks the next step's box; after the fourth, Quit becomes usable.
+    // Ticks the next step's box.
     void Advance();
     int StepsDone() const { return steps; }
 
     void StepDone() override { Advance(); }
-    // Runs the page's own loop until Quit.
-    void Finish() override { RunModalLoop(); }
+    // Says how the uninstall ended below the steps, unless it is done, makes
+    // Quit usable and runs the page's own loop until Quit.
+    void Finish(UninstallEnd end) override;
 
 protected:
     bool OnInitDialog() override;

@@ -15,7 +15,8 @@ void SetupApp::RunUninstall()
 {
     Str ownDir;
     ModuleDirectory(ownDir);
-    switch (FindInstallation(plan, options, ownDir)) {
+    bool registered = false;
+    switch (FindInstallation(plan, options, ownDir, registered)) {
     case Installation::NotInstalled:
         ShowMessageBox(LoadText(IDS_NO_INSTALLATION), LoadText(IDS_NO_INSTALLATION_CAPTION), OkExclamation);
         return;
@@ -34,6 +35,6 @@ void SetupApp::RunUninstall()
     InstallPlan manifest;
     ResourceStream manifestText(Str("TXT"), IDR_MANIFEST);
     manifest.Parse(manifestText);
-    UninstallRun run(plan, manifest, options, prompts, page);
+    UninstallRun run(plan, manifest, options, registered, prompts, page);
     run.UninstallWithProgress();
 }

@@ -16,7 +16,8 @@ Str BatchWord(const Str& path)
 }
 
 
-void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath)
+void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath,
+                           const DynArray<Str>& above)
 {
     // The CR LF inside two of the lines gives the empty line after each.
     Str line;
@@ -29,6 +30,10 @@ void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directo
     if (directory != nullptr) {
         line.Format("rd %s", BatchWord(*directory).CStr());
         batch.WriteLine(line);
+        for (int i = 0; i < above.Count(); ++i) {
+            line.Format("rd %s", BatchWord(above[i]).CStr());
+            batch.WriteLine(line);
+        }
     }
     line.Format("del %s", BatchWord(batchPath).CStr());
     batch.WriteLine(line);

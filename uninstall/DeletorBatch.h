@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
 #include "streams/Stream.h"
 
@@ -12,6 +13,8 @@
 //   if exist PROGRAM goto loop
 //   (empty line)
 //   rd DIRECTORY          only when directory is not null
+//   rd ABOVE              one per folder of above, in its order, after
+//                         the directory
 //   del BATCH
 //
 // every line ending with CR LF. A path that cmd would not read as one plain
@@ -20,4 +23,5 @@
 // one plain word, otherwise in double quotes with every "%" doubled.
 Str BatchWord(const Str& path);
 
-void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath);
+void WriteSelfRemovalBatch(Stream& batch, const Str& program, const Str* directory, const Str& batchPath,
+                           const DynArray<Str>& above = DynArray<Str>());

@@ -2,19 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "streams/FileStream.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::string Batch(const char* program, const char* directory, const char* batchPath)
+std::string Batch(const char* program, const char* directory, const char* batchPath,
+                  std::initializer_list<const char*> above = {})
 {
     TempDir dir;
     Str path(dir.File("_DELETOR.BAT").c_str());
     FileStream out(path);
     EXPECT_TRUE(out.OpenWrite());
     Str d(directory != nullptr ? directory : "");
-    WriteSelfRemovalBatch(out, Str(program), directory != nullptr ? &d : nullptr, Str(batchPath));
+    DynArray<Str> folders;
+    for (const char* folder : above)
+        folders.Append(Str(folder));
+    WriteSelfRemovalBatch(out, Str(program), directory != nullptr ? &d : nullptr, Str(batchPath), folders);
     EXPECT_TRUE(out.Close());
     return ReadWholeFile(path.CStr());
 }
@@ -39,6 +45,17 @@ TEST(DeletorBatch, WithoutTheDirectorySevenLines)
     EXPECT_EQ("@echo off\r\n\r\n:loop\r\ndel C:\\Q\\U.EXE\r\nif exist C:\\Q\\U.EXE goto loop\r\n\r\n"
               "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
               Batch("C:\\Q\\U.EXE", nullptr, "C:\\WINDOWS\\_DELETOR.BAT"));
+}
+
+TEST(DeletorBatch, TheFoldersAboveAfterTheDirectoryNearestFirst)
+{
+    EXPECT_EQ("@echo off\r\n\r\n:loop\r\ndel C:\\A\\B\\Q\\U.EXE\r\nif exist C:\\A\\B\\Q\\U.EXE goto loop\r\n\r\n"
+              "rd C:\\A\\B\\Q\r\nrd C:\\A\\B\r\nrd \"C:\\A 1\"\r\n"
+              "del C:\\WINDOWS\\_DELETOR.BAT\r\n",
+              Batch("C:\\A\\B\\Q\\U.EXE", "C:\\A\\B\\Q", "C:\\WINDOWS\\_DELETOR.BAT", {"C:\\A\\B", "C:\\A 1"}));
+    // Without the directory's rd, none of them.
+    EXPECT_EQ(Batch("C:\\Q\\U.EXE", nullptr, "C:\\WINDOWS\\_DELETOR.BAT"),
+              Batch("C:\\Q\\U.EXE", nullptr, "C:\\WINDOWS\\_DELETOR.BAT", {"C:\\A"}));
 }
 
 TEST(DeletorBatch, PathsCmdWouldMisreadAreQuoted)

@@ -51,7 +51,7 @@ bool ShortFormForConsole(const Str& path, Str& out)
 
 }  // namespace
 
-bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
+bool ScheduleSelfRemoval(const Str& path, bool removeDirectory, const DynArray<Str>& foldersAbove)
 {
     if (path.IsEmpty() || !FileExists(path))
         return true;
@@ -68,11 +68,18 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
     if (n == 0 || n >= sizeof windows || !ShortForm(Str(windows), windowsShort) ||
         !ForConsole(windowsShort, windowsForConsole) || !ShortFormForConsole(path, programShort))
         return false;
+    DynArray<Str> aboveShort;
     if (removeDirectory) {
         Str directory;
         PathDirectory(path, directory);
         if (!ShortFormForConsole(directory, directoryShort))
             return false;
+        for (int i = 0; i < foldersAbove.Count(); ++i) {
+            Str folderShort;
+            if (!ShortFormForConsole(foldersAbove[i], folderShort))
+                break;
+            aboveShort.Append(folderShort);
+        }
     }
     Str batchName("\\_DELETOR.BAT");
     Str batchPath = windowsShort + batchName;
@@ -80,7 +87,7 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
     if (!batch.OpenWrite())
         return false;
     WriteSelfRemovalBatch(batch, programShort, removeDirectory ? &directoryShort : nullptr,
-                          windowsForConsole + batchName);
+                          windowsForConsole + batchName, aboveShort);
     if (!batch.Close())
         return false;
     // The batch dies with the uninstaller when the power goes, or the user
@@ -92,15 +99,22 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory)
     PathDirectory(path, directory);
     RemoveAtNextStart(path);
     RemoveAtNextStart(Str(windows) + batchName);
-    if (removeDirectory)
+    if (removeDirectory) {
         RemoveAtNextStart(directory);
+        for (int i = 0; i < foldersAbove.Count(); ++i)
+            RemoveAtNextStart(foldersAbove[i]);
+    }
     HINSTANCE started = ShellExecuteA(nullptr, "open", batchPath.CStr(), nullptr, "\\", SW_HIDE);
     return reinterpret_cast<INT_PTR>(started) > 32;
 }
 
-void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const Str& uninstallerName)
+void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const Str& uninstallerName,
+                           bool logAtNextStart, const DynArray<Str>& foldersAbove)
 {
-    tree.RemoveFile(logName);
+    if (logAtNextStart && tree.Holds(logName))
+        RemoveAtNextStart(tree.Path(logName));
     if (tree.Holds(uninstallerName) && !tree.RemoveFile(uninstallerName))
-        ScheduleSelfRemoval(tree.Path(uninstallerName), true);
+        ScheduleSelfRemoval(tree.Path(uninstallerName), true, foldersAbove);
+    if (!logAtNextStart)
+        tree.RemoveFile(logName);
 }

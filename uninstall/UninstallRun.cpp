@@ -1,7 +1,10 @@
 #include "uninstall/UninstallRun.h"
 
+#include <windows.h>
+
 #include "core/Product.h"
 #include "streams/FileStream.h"
+#include "system/BootRemoval.h"
 #include "system/FileTypes.h"
 #include "system/PathRules.h"
 #include "system/Paths.h"
@@ -11,20 +14,40 @@
 #include "uninstall/InstallTree.h"
 #include "uninstall/SelfRemoval.h"
 
-Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const Str& ownDir)
+namespace {
+
+// Whether two folder paths reach the same folder: by their text, or by
+// their final paths (another spelling, a short form).
+bool SameFolder(const Str& a, const Str& b)
+{
+    if (a.EqualsNoCase(b))
+        return true;
+    Str finalA;
+    Str finalB;
+    return FinalPathName(a, finalA) && FinalPathName(b, finalB) && finalA.EqualsNoCase(finalB);
+}
+
+}  // namespace
+
+Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const Str& ownDir, bool& registered)
 {
     Str key(PRODUCT_KEY);
-    RegistryReadString(key + PRODUCT_VALUE_PATH, options.installDir, HKEY_LOCAL_MACHINE);
-    RegistryReadString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
-    // The values go last but for the log and the uninstaller (and an
-    // install cut off in its copy has not written them yet): without them
-    // the installation is the one whose log stands beside this program. A
-    // drive's root is never an install directory.
-    if (options.installDir.IsEmpty() && ownDir.Length() > 3 &&
-        FileExists(JoinPath(ownDir, Str(PRODUCT_UNINSTALL_LOG))))
+    Str registeredDir;
+    RegistryReadString(key + PRODUCT_VALUE_PATH, registeredDir, HKEY_LOCAL_MACHINE);
+    // The log beside this program is the installation it was copied for,
+    // whatever PATH says: an earlier installation's uninstaller in another
+    // folder than the one installed since, or an install into another
+    // folder cut off before its values, both stand beside their own log.
+    // A drive's root is never an install directory.
+    if (ownDir.Length() > 3 && FileExists(JoinPath(ownDir, Str(PRODUCT_UNINSTALL_LOG))))
         options.installDir = ownDir;
+    else
+        options.installDir = registeredDir;
     if (options.installDir.IsEmpty())
         return Installation::NotInstalled;
+    registered = registeredDir.IsEmpty() || SameFolder(registeredDir, options.installDir);
+    if (registered)
+        RegistryReadString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
     FileStream log(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG)));
     if (!plan.Parse(log))
         return Installation::LogMissing;
@@ -32,8 +55,8 @@ Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const 
 }
 
 UninstallRun::UninstallRun(const InstallPlan& plan, const InstallPlan& manifest, const InstallOptions& options,
-                           UninstallPrompts& prompts, UninstallProgress& progress)
-    : plan(plan), manifest(manifest), options(options), prompts(prompts), progress(progress)
+                           bool registered, UninstallPrompts& prompts, UninstallProgress& progress)
+    : plan(plan), manifest(manifest), options(options), registered(registered), prompts(prompts), progress(progress)
 {
 }
 
@@ -49,8 +72,15 @@ bool UninstallRun::UninstallWithProgress()
     progress.StepDone();
     RemoveInstalledDirectories();
     progress.StepDone();
-    progress.Finish();
+    progress.Finish(End());
     return true;
+}
+
+UninstallEnd UninstallRun::End() const
+{
+    if (filesKept)
+        return UninstallEnd::FilesKept;
+    return heldFiles.Count() > 0 ? UninstallEnd::AtNextStart : UninstallEnd::Done;
 }
 
 void UninstallRun::RemoveInstalledFiles()
@@ -61,11 +91,81 @@ void UninstallRun::RemoveInstalledFiles()
     tree.RemoveFiles(plan.files);
     // What an install cut off while it copied the uninstaller left of it.
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
+    SettleFilesLeft(tree);
     prompts.OfferLeftoverFiles(options.installDir, plan);
+}
+
+namespace {
+
+enum class Deletion { Gone, Refused, Stays };
+
+// One more deletion of a file the log names, the read-only attribute
+// cleared first: a product file the user or the product marked read-only
+// is still the product's. Refused when the system refused it for a reason
+// a restart ends (a program holds the file); Stays when it refused it
+// otherwise, or reported it done while the file stays (Wine does so for a
+// file the host's file system will not unlink).
+Deletion DeleteAgain(const InstallTree& tree, const Str& relative)
+{
+    Str path = tree.Path(relative);
+    DWORD attributes = GetFileAttributesA(path.CStr());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesA(path.CStr(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    bool deleted = tree.RemoveFile(relative);
+    DWORD error = GetLastError();
+    attributes = GetFileAttributesA(path.CStr());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return Deletion::Gone;
+    bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (deleted || !held || (attributes & FILE_ATTRIBUTE_READONLY))
+        return Deletion::Stays;
+    return Deletion::Refused;
+}
+
+}  // namespace
+
+void UninstallRun::SettleFilesLeft(const InstallTree& tree)
+{
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        const Str& relative = plan.files[i].path;
+        // Passed over by the first pass (its text or what it reaches is not
+        // ours), or gone.
+        if (!tree.Holds(relative))
+            continue;
+        Deletion deletion = DeleteAgain(tree, relative);
+        while (deletion != Deletion::Gone && prompts.AskRetryDelete(tree.Path(relative)))
+            deletion = DeleteAgain(tree, relative);
+        if (deletion == Deletion::Refused)
+            heldFiles.Append(relative);
+        else if (deletion == Deletion::Stays)
+            filesKept = true;
+    }
+}
+
+void UninstallRun::HandHeldFilesToNextStart(const InstallTree& tree) const
+{
+    for (int i = 0; i < heldFiles.Count(); ++i) {
+        RemoveAtNextStart(tree.Path(heldFiles[i]));
+        // Its folders, deepest first; each goes only if empty by then. The
+        // install directory itself goes with the uninstaller's.
+        Str folder = heldFiles[i];
+        for (;;) {
+            Str parent;
+            PathDirectory(folder, parent);
+            if (parent.IsEmpty() || parent == folder)
+                break;
+            RemoveAtNextStart(tree.Path(parent));
+            folder = parent;
+        }
+    }
 }
 
 void UninstallRun::RemoveShortcuts()
 {
+    // The shortcuts' names are the product's: the registered installation
+    // made the same ones since, pointing at its own files.
+    if (!registered)
+        return;
     const Str& menu = options.menuFolder;
     Str menuDir = JoinPath(ProgramsFolder(), menu);
     const Str& desktopDir = DesktopFolder();
@@ -96,13 +196,56 @@ void UninstallRun::RemoveInstalledDirectories()
         if (plan.createdDirectories[i] != InstallDirEntry)
             tree.RemoveEmptyDirectories(plan.createdDirectories[i]);
     }
+    // A file that stays keeps the record that names it.
+    if (filesKept)
+        return;
     RemoveInstallationRecord();
-    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE));
+    if (heldFiles.Count() > 0)
+        HandHeldFilesToNextStart(tree);
+    DynArray<Str> above;
+    FoldersMadeAbove(above);
+    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE), heldFiles.Count() > 0,
+                          above);
     tree.RemoveTop();
+    // Here when the uninstaller runs from elsewhere; the batch's otherwise,
+    // once the install directory has gone.
+    if (above.Count() > 0) {
+        Str stop;
+        PathDirectory(above[above.Count() - 1], stop);
+        RemoveDirectoryChain(above[0], stop);
+    }
+}
+
+void UninstallRun::FoldersMadeAbove(DynArray<Str>& folders) const
+{
+    // The log is outside input: the levels count up from the nearest
+    // without a gap, and none is a drive's root, a link, or a folder of
+    // the system's or the user's, whatever a value says.
+    Str folder = options.installDir;
+    for (int level = 1; RecordsFolderAbove(level); ++level) {
+        Str parent;
+        PathDirectory(folder, parent);
+        if (parent.Length() <= 3 || parent == folder || IsLink(parent) ||
+            ProtectedFolderFault(parent, Str()) != PathFault::None)
+            return;
+        folders.Append(parent);
+        folder = parent;
+    }
+}
+
+bool UninstallRun::RecordsFolderAbove(int level) const
+{
+    for (int i = 0; i < plan.createdDirectories.Count(); ++i) {
+        if (FolderAboveLevel(plan.createdDirectories[i]) == level)
+            return true;
+    }
+    return false;
 }
 
 void UninstallRun::RemoveInstallationRecord()
 {
+    if (!registered)
+        return;
     Str key(PRODUCT_KEY);
     for (int i = 0; i < plan.keys.Count(); ++i)
         RegistryDeleteValue(key + plan.keys[i], HKEY_LOCAL_MACHINE);

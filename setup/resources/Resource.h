@@ -77,6 +77,11 @@
 #define IDS_DIR_KNOWN_FOLDER 57481
 #define IDS_MENU_STARTUP 57482
 #define IDS_MENU_KNOWN_FOLDER 57483
+// The uninstall's files that stay.
+#define IDS_CANNOT_DELETE 57460
+#define IDS_CLOSE_AND_RETRY 57461
+#define IDS_RESTART_FINISHES 57462
+#define IDS_FILES_KEPT 57463
 
 // Icon groups. File types and shortcuts pick Setup's icons by their place
 // in ascending id order (0 = 100, 1 = 101, 2 = 130 ... 6 = 134), so these
@@ -129,6 +134,7 @@
 #define IDC_STEP_SHORTCUTS 1015
 #define IDC_STEP_REGISTRY 1016
 #define IDC_STEP_DIRECTORIES 1017
+#define IDC_STEP_NOTE 1090
 #define IDC_REALTIME_CLIP 1018
 #define IDC_MPEG_CLIP 1019
 #define IDC_LICENCE_YES 1022

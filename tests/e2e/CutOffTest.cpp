@@ -36,24 +36,6 @@ const char* const menuLinks[] = {"Quorvex Editor.lnk", "Quorvex Engine.lnk", "Un
                                  "www.example.com.lnk"};
 const char desktopLink[] = "Quorvex.lnk";
 
-// The pending file operations the system performs at its next start.
-std::string PendingRemovals()
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
-        return "";
-    std::string data(65536, '\0');
-    DWORD size = static_cast<DWORD>(data.size());
-    LONG r = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
-                              reinterpret_cast<BYTE*>(&data[0]), &size);
-    RegCloseKey(key);
-    data.resize(r == ERROR_SUCCESS ? size : 0);
-    for (char& c : data)
-        c = c == '\0' ? '|' : c;
-    return data;
-}
-
 // Answers Yes to the uninstaller just started and waits until its four
 // steps are done and Quit waits for the user.
 void UninstallUpToQuit(SetupRun& run)
@@ -368,6 +350,23 @@ const Moment moments[] = {
          t.KillUninstallAt("kernel32.dll", "DeleteFileA",
                            [] { return !RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry); });
      }},
+    // From the log's deletion on, the program and its folder are the next
+    // start's to remove, should the batch die with the program; here the
+    // batch lives and removes them.
+    {"UninstallerOnceItsLogIsGone",
+     [](CutOff& t) {
+         std::string pending;
+         t.KillUninstallAt("kernel32.dll", "GetFinalPathNameByHandleA", [&] {
+             if (Exists(t.Dir() + "\\" PRODUCT_UNINSTALL_LOG))
+                 return false;
+             pending = PendingRemovals();
+             return true;
+         });
+         ASSERT_FALSE(t.HasFailure());
+         for (const std::string& path : {t.Dir() + "\\" PRODUCT_UNINSTALL_EXE, t.Dir()})
+             EXPECT_NE(std::string::npos, pending.find("\\??\\" + path + "||")) << path;
+         EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
+     }},
     {"UninstallerEndedAtQuit",
      [](CutOff& t) {
          t.Install();
@@ -451,27 +450,108 @@ protected:
     }
 };
 
+// A clean product key and an empty root folder for a half's install.
+void FreshRoot(const char* root)
+{
+    ClearProductRegistry();
+    RemoveTree(root);
+    ASSERT_TRUE(CreateDirectoryA("C:\\kit-e2e", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(CreateDirectoryA(root, nullptr));
+}
+
+void InstallNothingOptional(const std::string& dir, const char* menu)
+{
+    ScratchDir cd("power-cd");
+    ASSERT_TRUE(CopySampleCd(cd.Path()));
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToSummary(run, dir, menu, NothingOptional));
+    run.Next();
+    ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
+}
+
+// An installation whose engine runs through its uninstall, before the
+// power cut; the engine is closed only after the uninstaller has ended.
+const char heldRoot[] = "C:\\kit-e2e\\power-held";
+const char heldMenu[] = "Brenlo Held\\Quorvex";
+
+std::string HeldDir()
+{
+    return std::string(heldRoot) + "\\Quorvex";
+}
+
 }  // namespace
+
+// Runs before UninstallerLeftAtQuit, whose uninstaller and batch wait there
+// when the power goes.
+TEST_F(PowerCut, EngineHeldThroughTheUninstallCancel)
+{
+    if (PowerPhase() != "quit")
+        GTEST_SKIP() << "the other half";
+    FreshRoot(heldRoot);
+    InstallNothingOptional(HeldDir(), heldMenu);
+    ASSERT_FALSE(HasFailure());
+    const std::string engineFile = HeldDir() + "\\" + product::EngineFile;
+    const std::string log = HeldDir() + "\\" PRODUCT_UNINSTALL_LOG;
+    robot::Process engine = StartProgram(engineFile);
+    ASSERT_TRUE(engine.Started());
+    ASSERT_NE(nullptr, robot::WaitWindow("Quorvex Engine", engine.Id()));
+    {
+        SetupRun run(HeldDir(), PRODUCT_UNINSTALL_EXE);
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        ASSERT_EQ(ConfirmUninstall, box.text);
+        robot::Answer(box, IDYES);
+        ASSERT_TRUE(robot::WaitGone(box.window));
+        EXPECT_EQ("Cannot delete " + engineFile + "... If the Quorvex is running, please close it and press Retry.",
+                  run.AnswerBox(IDCANCEL));
+        ASSERT_NE(nullptr, run.Page("Uninstall"));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }, 60000));
+        EXPECT_EQ("Some files were in use. Restart your computer to finish the uninstallation...",
+                  robot::Text(run.Control(IDC_STEP_NOTE)));
+        run.Screenshot("uninstall-restart-finishes.bmp");
+        robot::Click(run.Button(QuitButtonId));
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+    }
+    EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
+    engine.Kill();
+    // The engine and the log that names it stay for the next start, which
+    // deletes the engine first, then the log, then the folder; the values
+    // and the entry are gone.
+    EXPECT_EQ((std::vector<std::string>{product::EngineFile, PRODUCT_UNINSTALL_LOG}), ListFiles(HeldDir()));
+    std::string pending = PendingRemovals();
+    size_t engineAt = pending.find("\\??\\" + engineFile + "||");
+    size_t logAt = pending.find("\\??\\" + log + "||");
+    size_t dirAt = pending.find("\\??\\" + HeldDir() + "||");
+    EXPECT_NE(std::string::npos, engineAt) << pending;
+    EXPECT_NE(std::string::npos, logAt) << pending;
+    EXPECT_NE(std::string::npos, dirAt) << pending;
+    EXPECT_LT(engineAt, logAt);
+    EXPECT_LT(logAt, dirAt);
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Held"));
+}
+
+TEST_F(PowerCut, AfterTheRestartTheHeldEngineIsGone)
+{
+    if (PowerPhase() != "restart")
+        GTEST_SKIP() << "the other half";
+    EXPECT_FALSE(Exists(HeldDir())) << "left: " << ListFiles(HeldDir()).size() << " files";
+    EXPECT_EQ(std::vector<std::string>{}, ListFiles(heldRoot));
+    RemoveTree(heldRoot);
+}
 
 TEST_F(PowerCut, UninstallerLeftAtQuit)
 {
     if (PowerPhase() != "quit")
         GTEST_SKIP() << "the other half";
-    ClearProductRegistry();
-    RemoveTree(powerRoot);
-    ASSERT_TRUE(CreateDirectoryA("C:\\kit-e2e", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    ASSERT_TRUE(CreateDirectoryA(powerRoot, nullptr));
+    FreshRoot(powerRoot);
     ASSERT_TRUE(WriteFile(std::string(powerRoot) + "\\" + sentinel, "beside"));
     ASSERT_TRUE(WriteFile(ProgramsFolder() + "\\" + sentinel, "programs"));
     ASSERT_TRUE(WriteFile(DesktopFolder() + "\\" + sentinel, "desktop"));
-    {
-        ScratchDir cd("power-cd");
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
-        SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, PowerDir(), powerMenu, NothingOptional));
-        run.Next();
-        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
-    }
+    InstallNothingOptional(PowerDir(), powerMenu);
+    ASSERT_FALSE(HasFailure());
     SetupRun run(PowerDir(), PRODUCT_UNINSTALL_EXE);
     UninstallUpToQuit(run);
     ASSERT_FALSE(HasFailure());

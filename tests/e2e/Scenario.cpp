@@ -247,6 +247,23 @@ bool RegistryKeyExists(HKEY root, const std::string& key)
     return true;
 }
 
+std::string PendingRemovals()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return "";
+    std::string data(65536, '\0');
+    DWORD size = static_cast<DWORD>(data.size());
+    LONG r = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                              reinterpret_cast<BYTE*>(&data[0]), &size);
+    RegCloseKey(key);
+    data.resize(r == ERROR_SUCCESS ? size : 0);
+    for (char& c : data)
+        c = c == '\0' ? '|' : c;
+    return data;
+}
+
 void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value)
 {
     HKEY k;

@@ -73,6 +73,9 @@ std::string RegistryValue(HKEY root, const std::string& key, const std::string& 
 // A REG_DWORD value, or -1.
 long long RegistryNumber(HKEY root, const std::string& key, const std::string& name);
 bool RegistryKeyExists(HKEY root, const std::string& key);
+// The file operations pending for the system's next start, each path in
+// its "\\??\\" form, every NUL written as "|".
+std::string PendingRemovals();
 void SetRegistryValue(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 
 // The product's entry in the list of installed software, under

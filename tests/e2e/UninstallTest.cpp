@@ -152,8 +152,9 @@ protected:
         EXPECT_TRUE(robot::WaitFor([&] { return !Exists(BatchPath()); }, 30000));
     }
 
-    // Waits for the fourth tick, checks the page, presses Quit.
-    void QuitAfterTheSteps(SetupRun& run)
+    // Waits for the fourth tick, checks the page and the note below its
+    // steps, presses Quit.
+    void QuitAfterTheSteps(SetupRun& run, const std::string& note = "")
     {
         HWND page = IsWindow(run.Current()) ? run.Current() : run.Page("Uninstall");
         ASSERT_NE(nullptr, page);
@@ -166,7 +167,8 @@ protected:
         robot::ClickNow(run.Control(stepIds[1]));
         for (int id : stepIds)
             EXPECT_TRUE(robot::Checked(run.Control(id))) << id;
-        run.Screenshot("uninstall-2-progress.bmp");
+        EXPECT_EQ(note, robot::Text(run.Control(IDC_STEP_NOTE)));
+        run.Screenshot(note.empty() ? "uninstall-2-progress.bmp" : "uninstall-2-progress-note.bmp");
         robot::Click(run.Button(QuitButtonId));
         DWORD code = 99;
         ASSERT_TRUE(run.WaitExit(code));
@@ -198,6 +200,42 @@ protected:
     std::string menu = "Brenlo Test\\Quorvex";
     ScratchDir cd{"cd"};
     ScratchDir target{"target"};
+};
+
+// The Retry/Cancel box for a product file still there after its deletion.
+std::string CannotDelete(const std::string& path)
+{
+    return "Cannot delete " + path + "... If the Quorvex is running, please close it and press Retry.";
+}
+
+// Sets or clears the host's immutable flag of a file of the prefix (chattr,
+// started through Wine), which no program of the prefix can clear: its
+// deletion is reported done, and the file stays. False when the flag could
+// not be set or cleared: chattr needs root and a file system that keeps it.
+bool SetImmutable(const std::string& file, bool on)
+{
+    std::string marker = file + ".flagged";
+    std::string unix = UnixPath(file);
+    std::string unixMarker = UnixPath(marker);
+    // One word for Wine's split and for sh's: no blank and no quote.
+    for (const std::string* path : {&unix, &unixMarker}) {
+        if (path->empty() || path->find_first_of(" \"'") != std::string::npos)
+            return false;
+    }
+    DeleteFileA(marker.c_str());
+    bool done = hostlink::RunAndWait("/bin/sh -c \"/usr/bin/chattr " + std::string(on ? "+i " : "-i ") + unix +
+                                         " && /usr/bin/touch " + unixMarker + "\"",
+                                     [&] { return Exists(marker); });
+    DeleteFileA(marker.c_str());
+    return done;
+}
+
+// Clears the flag when the test ends, however it ends, so that the test's
+// folders can go.
+struct ImmutableFile {
+    explicit ImmutableFile(const std::string& path) : path(path) {}
+    ~ImmutableFile() { SetImmutable(path, false); }
+    std::string path;
 };
 
 }  // namespace
@@ -731,4 +769,138 @@ TEST_F(Uninstall, TheEntrysCommandQuotedAndAsAnEarlierKitWroteIt)
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
         << "left in the install directory: " << ListFiles(dir).size() << " files";
     ExpectRegistryAndShortcutsGone();
+}
+
+TEST_F(Uninstall, BesideItsLogItRemovesItsOwnInstallationNotTheRegisteredOne)
+{
+    MachineState before = Snapshot(cd.Path());
+    InstallEverything();
+    // The product moved on: a copy of the installation in another folder is
+    // the one the values and the entry name now, as a Setup into that
+    // folder leaves them; the first folder keeps its log and uninstaller.
+    const std::string entry = UninstallEntryKey;
+    const std::string other = target.File("Quorvex B");
+    ASSERT_TRUE(CopyTree(Dir(), other));
+    std::string command = RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString");
+    size_t at = command.find(Dir());
+    ASSERT_NE(std::string::npos, at) << command;
+    command.replace(at, Dir().size(), other);
+    SetRegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH", other);
+    SetRegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString", command);
+    std::vector<std::string> otherFiles = ListFiles(other);
+
+    {
+        SetupRun first(Dir(), PRODUCT_UNINSTALL_EXE);
+        StartAndConfirm(first, IDYES);
+        QuitAfterTheSteps(first);
+    }
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
+        << "left in the first folder: " << ListFiles(Dir()).size() << " files";
+    EXPECT_EQ(otherFiles, ListFiles(other));
+    EXPECT_EQ(other, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+    EXPECT_EQ(command, RegistryValue(HKEY_LOCAL_MACHINE, entry, "UninstallString"));
+
+    // The registered installation through its entry's command.
+    SetupRun second(other, PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(second, IDYES);
+    QuitAfterTheSteps(second);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(other) && !Exists(BatchPath()); }, 30000))
+        << "left in the registered folder: " << ListFiles(other).size() << " files";
+    ExpectRegistryAndShortcutsGone();
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
+
+TEST_F(Uninstall, AFileARunningEngineHoldsGetsTheBoxAndGoesOnRetryOnceTheEngineIsClosed)
+{
+    MachineState before = Snapshot(cd.Path());
+    InstallEverything();
+    const std::string engineFile = Dir() + "\\" + product::EngineFile;
+    robot::Process engine = StartProgram(engineFile);
+    ASSERT_TRUE(engine.Started());
+    HWND window = robot::WaitWindow("Quorvex Engine", engine.Id());
+    ASSERT_NE(nullptr, window);
+
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    // Retry while the engine runs: the box again.
+    EXPECT_EQ(CannotDelete(engineFile), run.AnswerBox(IDRETRY));
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    EXPECT_EQ(CannotDelete(engineFile), box.text);
+    run.Screenshot("uninstall-file-in-use.bmp");
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD code = 99;
+    ASSERT_TRUE(engine.WaitExit(robot::DefaultTimeoutMs, code));
+    robot::Answer(box, IDRETRY);
+    ASSERT_TRUE(robot::WaitGone(box.window));
+    // The engine, a file the log names, is never offered as the user's; the
+    // leftover-files dialog has nothing to show.
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
+    EXPECT_EQ(std::string::npos, PendingRemovals().find(product::EngineFile));
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
+
+TEST_F(Uninstall, AFileThatCannotBeDeletedKeepsTheRecordUntilItCanGo)
+{
+    MachineState before = Snapshot(cd.Path());
+    InstallEverything();
+    // Read-only for Windows, immutable for the host's file system: the
+    // uninstaller clears the first, not the second, and Wine reports the
+    // file's deletion done while it stays.
+    const std::string stuck = Dir() + "\\QUORVEX.HTM";
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY));
+    ImmutableFile guard(stuck);
+    if (!SetImmutable(stuck, true))
+        GTEST_SKIP() << "chattr +i needs root and a file system that keeps the flag";
+
+    {
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        StartAndConfirm(run, IDYES);
+        EXPECT_EQ(CannotDelete(stuck), run.AnswerBox(IDRETRY));
+        EXPECT_EQ(CannotDelete(stuck), run.AnswerBox(IDCANCEL));
+        QuitAfterTheSteps(run, "Some files could not be deleted. Run the uninstallation again to finish it...");
+    }
+    // The file keeps its record: the log, the uninstaller, the values and
+    // the entry; everything else is gone.
+    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM", PRODUCT_UNINSTALL_EXE, PRODUCT_UNINSTALL_LOG}),
+              ListFiles(Dir()));
+    EXPECT_FALSE(Exists(BatchPath()));
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+    EXPECT_TRUE(RegistryKeyExists(HKEY_LOCAL_MACHINE,
+                                  "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex"));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".EDI"));
+    EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+
+    // Once the file can go, the entry's command finishes the job.
+    ASSERT_TRUE(SetImmutable(stuck, false));
+    SetupRun again(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(again, IDYES);
+    QuitAfterTheSteps(again);
+    ExpectInstallGone();
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
+
+TEST_F(Uninstall, FoldersTheWizardMadeAboveTheInstallDirectoryGoWithItAndTheUsersStay)
+{
+    MachineState before = Snapshot(cd.Path());
+    // An empty folder of the user's; the wizard makes the two below it and
+    // the install directory.
+    const std::string users = target.File("Mine");
+    ASSERT_TRUE(CreateDirectoryA(users.c_str(), nullptr));
+    const std::string made = users + "\\Brenlo Apps";
+    const std::string dir = made + "\\Tools\\Quorvex";
+    InstallEverything(dir);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string firstLines = "DIR=.\r\nDIR=..\r\nDIR=..\\..\r\n";
+    EXPECT_EQ(firstLines, LogLines(ReadFile(dir + "\\" PRODUCT_UNINSTALL_LOG), true).substr(0, firstLines.size()));
+
+    SetupRun run(dir, PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    QuitAfterTheSteps(run);
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(made) && !Exists(BatchPath()); }, 30000))
+        << "left: " << (Exists(dir) ? dir : Exists(made + "\\Tools") ? made + "\\Tools" : made);
+    EXPECT_TRUE(IsDirectory(users));
+    ExpectRegistryAndShortcutsGone();
+    ExpectSameMachine(before, Snapshot(cd.Path()));
 }

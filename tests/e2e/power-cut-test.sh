@@ -7,11 +7,14 @@
 # prefix dies at once (wineserver -k: the batch with the uninstaller), the
 # prefix starts again (wineboot -r, which performs the file operations
 # pending for the next start), and the second half looks at what is left.
+# Before it, the first half also uninstalls an installation whose engine
+# runs, answering Cancel to the box about the engine: the engine, the log
+# and the folder are left to the next start, which the restart carries out.
 set -euo pipefail
 exe=$1
 [ -n "${WINEPREFIX:-}" ] || { echo "power-cut-test.sh: runs inside tests/wine/env.sh" >&2; exit 77; }
 
-KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.UninstallerLeftAtQuit'
+KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.EngineHeldThroughTheUninstallCancel:PowerCut.UninstallerLeftAtQuit'
 # The power goes: every process of the prefix, the batch among them, dies.
 wineserver -k || true
 wineserver -w
@@ -36,4 +39,4 @@ fi
 echo "after the power cut: $(ls "$WINEPREFIX/drive_c/kit-e2e/power/Quorvex" | tr '\n' ' ')"
 wineboot -r
 wineserver -w
-KIT_POWER_CUT_PHASE=restart wine "$exe" --gtest_filter='PowerCut.AfterTheRestartNothingIsLeft'
+KIT_POWER_CUT_PHASE=restart wine "$exe" --gtest_filter='PowerCut.AfterTheRestart*'
