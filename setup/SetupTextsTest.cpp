@@ -87,6 +87,10 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57481, " is a folder of the system's (Music, Pictures, Downloads, Fonts...). Please install in a directory of its own..."},
     {57482, " is the Startup folder or inside it: its shortcuts would run at every logon. Please type another folder, as Quorvex..."},
     {57483, " is a folder of the system's (Administrative Tools...). Please type a folder of its own, as Quorvex..."},
+    {57460, "Cannot delete "},
+    {57461, "... If the Quorvex is running, please close it and press Retry."},
+    {57462, "Some files were in use. Restart your computer to finish the uninstallation..."},
+    {57463, "Some files could not be deleted. Run the uninstallation again to finish it..."},
 };
 
 std::string SetupExePath()

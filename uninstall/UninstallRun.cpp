@@ -99,6 +99,13 @@ namespace {
 
 enum class Deletion { Gone, Refused, Stays };
 
+// By its attributes, not by opening it: a program can hold a file open for
+// itself alone.
+bool IsOnDisk(const Str& path)
+{
+    return GetFileAttributesA(path.CStr()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // One more deletion of a file the log names, the read-only attribute
 // cleared first: a product file the user or the product marked read-only
 // is still the product's. Refused when the system refused it for a reason
@@ -128,9 +135,9 @@ void UninstallRun::SettleFilesLeft(const InstallTree& tree)
 {
     for (int i = 0; i < plan.files.Count(); ++i) {
         const Str& relative = plan.files[i].path;
-        // Passed over by the first pass (its text or what it reaches is not
-        // ours), or gone.
-        if (!tree.Holds(relative))
+        // Gone (one look at the disk, as for almost every file), or passed
+        // over by the first pass: its text or what it reaches is not ours.
+        if (!IsOnDisk(tree.Path(relative)) || !tree.Holds(relative))
             continue;
         Deletion deletion = DeleteAgain(tree, relative);
         while (deletion != Deletion::Gone && prompts.AskRetryDelete(tree.Path(relative)))

@@ -497,13 +497,9 @@ TEST_F(PowerCut, EngineHeldThroughTheUninstallCancel)
     ASSERT_NE(nullptr, robot::WaitWindow("Quorvex Engine", engine.Id()));
     {
         SetupRun run(HeldDir(), PRODUCT_UNINSTALL_EXE);
-        robot::MessageBoxView box;
-        ASSERT_TRUE(run.Box(box));
-        ASSERT_EQ(ConfirmUninstall, box.text);
-        robot::Answer(box, IDYES);
-        ASSERT_TRUE(robot::WaitGone(box.window));
-        EXPECT_EQ("Cannot delete " + engineFile + "... If the Quorvex is running, please close it and press Retry.",
-                  run.AnswerBox(IDCANCEL));
+        ConfirmUninstallWithYes(run);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(CannotDelete(engineFile), run.AnswerBox(IDCANCEL));
         ASSERT_NE(nullptr, run.Page("Uninstall"));
         ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }, 60000));
         EXPECT_EQ("Some files were in use. Restart your computer to finish the uninstallation...",

@@ -708,10 +708,11 @@ TEST_F(Fault, LogThatCannotBeCreated)
     ExpectNoInstallLeft();
 }
 
-TEST_F(Fault, FileHeldOpenDuringUninstallIsLeftAndListed)
+TEST_F(Fault, FileHeldOpenDuringUninstallGetsTheBoxThenTheNextStart)
 {
     InstallNothingOptional();
     const std::string held = Dir() + "\\QUORVEX.HTM";
+    const std::string log = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
     const std::string original = ReadFile(held);
     ASSERT_FALSE(original.empty());
     ASSERT_EQ(ReadFile(SampleProduct() + "\\QUORVEX.HTM"), original);
@@ -720,13 +721,35 @@ TEST_F(Fault, FileHeldOpenDuringUninstallIsLeftAndListed)
 
     HANDLE handle = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, handle);
-    std::vector<std::wstring> leftovers;
-    // Yes on the leftover dialog: its second try at the file fails too.
-    UninstallToTheEnd(leftovers, IDOK, robot::DefaultTimeoutMs);
-    EXPECT_EQ((std::vector<std::wstring>{L"QUORVEX.HTM"}), leftovers);
+    {
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        ConfirmUninstallWithYes(run);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(CannotDelete(held), run.AnswerBox(IDRETRY));
+        EXPECT_EQ(CannotDelete(held), run.AnswerBox(IDCANCEL));
+        ASSERT_NE(nullptr, run.Page("Uninstall"));
+        ASSERT_TRUE(robot::WaitFor([&] { return robot::Enabled(run.Button(QuitButtonId)); }, 60000));
+        // A file the log names is never offered as the user's.
+        EXPECT_EQ(nullptr, robot::FindTopWindow("Unknown files", run.Pid()));
+        EXPECT_EQ("Some files were in use. Restart your computer to finish the uninstallation...",
+                  robot::Text(run.Control(IDC_STEP_NOTE)));
+        robot::Click(run.Button(QuitButtonId));
+        DWORD code = 99;
+        ASSERT_TRUE(run.WaitExit(code));
+    }
     EXPECT_TRUE(WaitBatchGone());
-    // The rest is gone: the other files, the registry, the shortcuts.
-    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM"}), ListFiles(Dir()));
+    // The rest is gone: the other files, the registry, the shortcuts. The
+    // held file and the log that names it are the next start's, in that
+    // order, before the folder.
+    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM", PRODUCT_UNINSTALL_LOG}), ListFiles(Dir()));
+    std::string pending = PendingRemovals();
+    size_t heldAt = pending.find("\\??\\" + held + "||");
+    size_t logAt = pending.find("\\??\\" + log + "||");
+    size_t dirAt = pending.find("\\??\\" + Dir() + "||");
+    EXPECT_NE(std::string::npos, heldAt) << pending;
+    EXPECT_LT(heldAt, logAt) << pending;
+    EXPECT_NE(std::string::npos, dirAt) << pending;
+    EXPECT_LT(logAt, dirAt) << pending;
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
     EXPECT_FALSE(Exists(MenuDir()));
@@ -735,7 +758,9 @@ TEST_F(Fault, FileHeldOpenDuringUninstallIsLeftAndListed)
 
     ASSERT_TRUE(CloseHandle(handle));
     EXPECT_EQ(original, ReadFile(held));
+    // What the next start would do (power_cut_e2e restarts the prefix).
     ASSERT_TRUE(DeleteFileA(held.c_str()));
+    ASSERT_TRUE(DeleteFileA(log.c_str()));
     ASSERT_TRUE(RemoveDirectoryA(Dir().c_str()));
 }
 

@@ -170,6 +170,20 @@ std::string AddLargePackedMember(const std::string& cdDir, size_t size)
     return big;
 }
 
+void ConfirmUninstallWithYes(SetupRun& run)
+{
+    robot::MessageBoxView box;
+    ASSERT_TRUE(run.Box(box));
+    ASSERT_EQ(ConfirmUninstall, box.text);
+    robot::Answer(box, IDYES);
+    ASSERT_TRUE(robot::WaitGone(box.window));
+}
+
+std::string CannotDelete(const std::string& path)
+{
+    return "Cannot delete " + path + "... If the Quorvex is running, please close it and press Retry.";
+}
+
 void UninstallToTheEnd(SetupRun& run, std::vector<std::wstring>& leftovers, int leftoverButton, DWORD deadlineMs)
 {
     ASSERT_TRUE(run.Started());

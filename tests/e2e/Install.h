@@ -63,6 +63,14 @@ bool ReplaceManifest(const std::string& exe, const std::string& manifest);
 // not be changed (the test has failed then).
 std::string AddLargePackedMember(const std::string& cdDir, size_t size);
 
+// Answers Yes to the question of an uninstaller just started and waits
+// until its box has gone.
+void ConfirmUninstallWithYes(SetupRun& run);
+
+// The uninstaller's Retry/Cancel box for a file the log names that is still
+// there after its deletion.
+std::string CannotDelete(const std::string& path);
+
 // Runs an uninstaller just started to its end: Yes, the leftover-files
 // dialog (answered with leftoverButton when it shows up, its list into
 // leftovers) and Quit; the process must end with exit code 0.

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/Product.h"
+#include "manifest/InstallPlan.h"
 #include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
 #include "tests/support/HostLink.h"
@@ -107,7 +108,17 @@ protected:
     // the shortcuts.
     void ExpectAsGolden(const std::string& set)
     {
-        EXPECT_EQ(Golden(set + ".log"), ReadFile(Dir() + "\\Uninstall.log"));
+        // The golden log's install directory lies in a folder that was
+        // there; the wizard records the folders it made above it after the
+        // install directory's own line.
+        std::string log = Golden(set + ".log");
+        std::string lines;
+        for (int level = 1; level <= foldersMadeAbove; ++level)
+            lines += "DIR=" + std::string(FolderAboveEntry(level).CStr()) + "\r\n";
+        size_t at = log.find("DIR=.\r\n");
+        if (at != std::string::npos)
+            log.insert(at + 7, lines);
+        EXPECT_EQ(log, ReadFile(Dir() + "\\Uninstall.log"));
         EXPECT_EQ(GoldenLines(set + ".files"), ListFiles(Dir()));
         EXPECT_EQ(GoldenLines(set + ".links"), Shortcuts());
     }
@@ -226,6 +237,8 @@ protected:
     std::string dayAtStart = Today();
     std::string dir;  // the scratch target's Quorvex when empty
     std::string menu = "Brenlo Test\\Quorvex";
+    // How many folders above the install directory the wizard makes.
+    int foldersMadeAbove = 0;
     std::string manifestText;
     std::vector<ManifestLine> manifest;
     std::string lastCaption;
@@ -671,6 +684,7 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
     dir = parent + "\\Quorvex";
     menu = "Квартал";
     RemoveTree(parent);
+    foldersMadeAbove = 1;
     ASSERT_EQ(65001u, GetACP()) << "this test program runs in UTF-8 too";
 
     ASSERT_EQ(InstallSucceeded, InstallWith(Everything));
@@ -719,5 +733,7 @@ TEST_F(Install, NamesOutsideTheCodePageInstallAndUninstall)
         }
     }
     EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
+    // The wizard made the folder above for it: it goes too.
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(parent); }, 30000));
     RemoveTree(parent);
 }

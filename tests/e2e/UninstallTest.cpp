@@ -202,12 +202,6 @@ protected:
     ScratchDir target{"target"};
 };
 
-// The Retry/Cancel box for a product file still there after its deletion.
-std::string CannotDelete(const std::string& path)
-{
-    return "Cannot delete " + path + "... If the Quorvex is running, please close it and press Retry.";
-}
-
 // Sets or clears the host's immutable flag of a file of the prefix (chattr,
 // started through Wine), which no program of the prefix can clear: its
 // deletion is reported done, and the file stays. False when the flag could
