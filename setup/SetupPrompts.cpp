@@ -2,6 +2,7 @@
 
 #include "setup/MessageBox.h"
 #include "setup/UnknownFilesDialog.h"
+#include "system/FileHolder.h"
 #include "setup/resources/Resource.h"
 #include "win/Text.h"
 
@@ -35,7 +36,15 @@ bool SetupPrompts::ConfirmUninstall()
 
 bool SetupPrompts::AskRetryDelete(const Str& path)
 {
-    Str text = LoadText(IDS_CANNOT_DELETE) + path + LoadText(IDS_CLOSE_AND_RETRY);
+    // The program that holds the file where the system can name it, the
+    // file alone where it cannot.
+    Str program;
+    Str close;
+    if (ProgramHoldingFile(path, program))
+        close.Format(LoadText(IDS_CLOSE_PROGRAM_AND_RETRY).CStr(), program.CStr());
+    else
+        close = LoadText(IDS_CLOSE_AND_RETRY);
+    Str text = LoadText(IDS_CANNOT_DELETE) + path + close;
     return ShowMessageBox(text, Str(), RetryCancelStop) != ButtonCancel;
 }
 

@@ -91,6 +91,7 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57461, "... If the Quorvex is running, please close it and press Retry."},
     {57462, "Some files were in use. Restart your computer to finish the uninstallation..."},
     {57463, "Some files could not be deleted. Run the uninstallation again to finish it..."},
+    {57464, "... It is in use by %s: please close it and press Retry."},
 };
 
 std::string SetupExePath()

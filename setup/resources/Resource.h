@@ -82,6 +82,7 @@
 #define IDS_CLOSE_AND_RETRY 57461
 #define IDS_RESTART_FINISHES 57462
 #define IDS_FILES_KEPT 57463
+#define IDS_CLOSE_PROGRAM_AND_RETRY 57464
 
 // Icon groups. File types and shortcuts pick Setup's icons by their place
 // in ascending id order (0 = 100, 1 = 101, 2 = 130 ... 6 = 134), so these
