@@ -37,6 +37,10 @@ const char* FaultName(PathFault fault)
         return "ProgramFiles";
     case PathFault::UserFolder:
         return "UserFolder";
+    case PathFault::StartupFolder:
+        return "StartupFolder";
+    case PathFault::KnownFolder:
+        return "KnownFolder";
     case PathFault::SetupFolder:
         return "SetupFolder";
     case PathFault::OutsidePrograms:
