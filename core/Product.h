@@ -31,6 +31,9 @@
 // The uninstaller while it is copied, renamed PRODUCT_UNINSTALL_EXE once
 // whole.
 #define PRODUCT_UNINSTALL_PARTIAL "Uninstall.tmp"
+// What a run over an earlier installation keeps of a file it replaces, the
+// file's name followed by this, until the run has succeeded.
+#define PRODUCT_KEPT_SUFFIX ".kept"
 #define PRODUCT_PACK_NAME "Setup.pak"
 // Where the plain files lie, relative to Setup's directory; the copy's
 // messages name them through it.

@@ -3,6 +3,7 @@
 #include "core/Checksum.h"
 #include "core/Product.h"
 #include "install/Components.h"
+#include "install/InstallLog.h"
 #include "streams/FileStream.h"
 #include "streams/PackedMember.h"
 
@@ -44,6 +45,16 @@ bool RealDisk::Replace(const Str& from, const Str& to)
     return ReplaceFileWith(from, to);
 }
 
+bool RealDisk::Rename(const Str& from, const Str& to)
+{
+    return RenameFile(from, to);
+}
+
+bool RealDisk::Exists(const Str& path)
+{
+    return FileExists(path);
+}
+
 CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress)
     : disk(disk), prompts(prompts), progress(progress), block(new unsigned char[CopyBlockSize])
 {
@@ -62,13 +73,18 @@ bool CopyStage::CopyUninstaller(const Str& setupDir, const Str& installDir)
     // the uninstall entry runs: it would start as nothing.
     if (!CopyFileAs(setupDir, Str(PRODUCT_SETUP_EXE), installDir, Str(PRODUCT_UNINSTALL_EXE), partial, 0))
         return false;
-    while (!disk.Replace(partial, uninstaller)) {
-        if (!AskRetry(InstallProblem::CannotCreate, uninstaller)) {
-            disk.Remove(partial);
-            return false;
-        }
+    // The earlier uninstaller's kept name is a fixed one, which the
+    // uninstaller removes: it needs no line.
+    bool whole = KeepAside(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)), nullptr, Str());
+    while (whole && !disk.Replace(partial, uninstaller)) {
+        if (!AskRetry(InstallProblem::CannotCreate, uninstaller))
+            whole = false;
     }
-    return true;
+    if (whole)
+        return true;
+    disk.Remove(partial);
+    RestoreKeptFiles();
+    return false;
 }
 
 bool CopyStage::CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
@@ -81,21 +97,85 @@ bool CopyStage::CopyProductFiles(const InstallPlan& plan, const InstallOptions& 
         const FileEntry& file = plan.files[i];
         if (SkipsFile(options, file.path))
             continue;
-        log.WriteLine(Str("FILE=") + file.path);
-        if (CopyFile(dataDir, file.path, installDir, file.path, file.packed,
+        Str fileLine = Str("FILE=") + file.path;
+        if (LogLine(log, fileLine) &&
+            KeepAside(JoinPath(installDir, file.path), JoinPath(dataDir, file.path), &log,
+                      fileLine + PRODUCT_KEPT_SUFFIX) &&
+            CopyFile(dataDir, file.path, installDir, file.path, file.packed,
                      file.hasChecksum ? &file.checksum : nullptr))
             continue;
-        // Undo the stage: the uninstaller and every earlier entry, copied or
-        // skipped (a file of that name may be left from an earlier install),
-        // but never a file that is a source itself: a skipped entry's
-        // destination may be the CD's own file.
-        RemoveCopy(JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE)), JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
-        for (int j = 0; j < i; ++j)
-            RemoveCopy(JoinPath(installDir, plan.files[j].path), JoinPath(dataDir, plan.files[j].path));
+        UndoProductFiles(plan, options, setupDir, i);
         return false;
     }
-    log.WriteLine(Str(product::MidiMappingsLogLine));
+    if (LogLine(log, Str(product::MidiMappingsLogLine)))
+        return true;
+    UndoProductFiles(plan, options, setupDir, plan.files.Count());
+    return false;
+}
+
+void CopyStage::UndoProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
+                                 int count)
+{
+    // The uninstaller and every earlier entry, copied or, on a fresh
+    // install, skipped (a file of that name may be left from an earlier
+    // install), but never a file that is a source itself: a skipped
+    // entry's destination may be the CD's own file. Over an earlier
+    // installation a skipped entry's file is that installation's, and
+    // stays.
+    const Str& installDir = options.installDir;
+    Str dataDir = JoinPath(setupDir, Str(PRODUCT_DATA_DIR));
+    RemoveCopy(JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE)), JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+    for (int j = 0; j < count; ++j) {
+        if (!keepReplaced || !SkipsFile(options, plan.files[j].path))
+            RemoveCopy(JoinPath(installDir, plan.files[j].path), JoinPath(dataDir, plan.files[j].path));
+    }
+    RestoreKeptFiles();
+}
+
+bool CopyStage::KeepAside(const Str& path, const Str& srcPath, Stream* log, const Str& keptLine)
+{
+    // A destination that reaches its source is the copy's "Cannot create"
+    // question, and never moved.
+    if (!keepReplaced || !disk.Exists(path) || ReachesSource(path, srcPath))
+        return true;
+    if (log != nullptr && !LogLine(*log, keptLine))
+        return false;
+    Str keptPath = path + PRODUCT_KEPT_SUFFIX;
+    // One left by a run cut off before it was put back or deleted is no
+    // longer anything's.
+    disk.Remove(keptPath);
+    while (!disk.Rename(path, keptPath)) {
+        if (!AskRetry(InstallProblem::CannotCreate, path))
+            return false;
+    }
+    kept.Append(path);
     return true;
+}
+
+void CopyStage::RestoreKeptFiles()
+{
+    for (int i = 0; i < kept.Count(); ++i) {
+        Str keptPath = kept[i] + PRODUCT_KEPT_SUFFIX;
+        // Replace opens the file to put it on the disk first, which a file
+        // the user made read-only refuses: that one goes back by its name.
+        if (!disk.Replace(keptPath, kept[i])) {
+            disk.Remove(kept[i]);
+            disk.Rename(keptPath, kept[i]);
+        }
+    }
+    kept.RemoveAll();
+}
+
+void CopyStage::DiscardKeptFiles()
+{
+    for (int i = 0; i < kept.Count(); ++i)
+        disk.Remove(kept[i] + PRODUCT_KEPT_SUFFIX);
+    kept.RemoveAll();
+}
+
+bool CopyStage::LogLine(Stream& log, const Str& line)
+{
+    return WriteLogLine(log, line, [&] { return AskRetry(InstallProblem::ErrorWriting, logPath); });
 }
 
 bool CopyStage::AskRetry(InstallProblem problem, const Str& path)

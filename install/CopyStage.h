@@ -83,6 +83,11 @@ public:
     // Puts the whole file from in place as to, replacing it, in one step
     // (ReplaceFileWith); false when it stays where it is.
     virtual bool Replace(const Str& from, const Str& to) = 0;
+    // Gives the file from the new name to, where nothing stands; false when
+    // it keeps its name (a program holds it open, say).
+    virtual bool Rename(const Str& from, const Str& to) = 0;
+    // Whether a file stands at path.
+    virtual bool Exists(const Str& path) = 0;
 };
 
 // The files of the disk: file streams, and members read through the
@@ -96,6 +101,8 @@ public:
     bool Remove(const Str& path) override;
     bool SameFile(const Str& a, const Str& b) override;
     bool Replace(const Str& from, const Str& to) override;
+    bool Rename(const Str& from, const Str& to) override;
+    bool Exists(const Str& path) override;
 };
 
 // Copies the product's files in 64 KiB blocks, with the progress window and
@@ -129,9 +136,28 @@ public:
     bool CopyUninstaller(const Str& setupDir, const Str& installDir);
     // The plan's files, each one's FILE line written to log before the file
     // is made (write-ahead: a run cut off in the copy leaves a log naming
-    // every file it may have left), then the MIDI mappings line. Its undo
-    // removes the uninstaller too.
+    // every file it may have left), then the MIDI mappings line. A line
+    // that does not go whole is the "Error writing" question about the log
+    // before the file is made. Its undo (UndoProductFiles) removes the
+    // uninstaller too.
     bool CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
+    // The undo of a stage that stopped at the plan's entry count (or of a
+    // whole stage, with the plan's count, for a run that stops after it):
+    // removes the uninstaller and the files the stage copied and puts back
+    // every file it kept aside. Without KeepReplacedFiles it also removes
+    // the files of the entries it skipped (left from an earlier install).
+    void UndoProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, int count);
+
+    // A run over an earlier installation: every file the stage would
+    // replace, the uninstaller included, is first renamed aside (its name
+    // and PRODUCT_KEPT_SUFFIX), a plan file's kept name logged ahead as a
+    // FILE line, and put back by the undo. A fresh install has nothing to
+    // keep and pays nothing for it.
+    void KeepReplacedFiles() { keepReplaced = true; }
+    // Deletes what was kept aside, once the run has succeeded.
+    void DiscardKeptFiles();
+    // The log's path, which the questions about its lines name.
+    void SetLogPath(const Str& path) { logPath = path; }
 
     // Copies one file: mode 0 a plain file srcDir\srcName, mode 1 the member
     // srcName of the archive. Any other mode fails at once. With checksum,
@@ -169,12 +195,23 @@ private:
     void RemoveCopy(const Str& dstPath, const Str& srcPath);
     // Refreshes the window; true when the copy must stop for Cancel.
     bool StopsForCancel();
+    // Writes line to the log, asking about the log while it does not go.
+    bool LogLine(Stream& log, const Str& line);
+    // With KeepReplacedFiles, renames the file at path aside when there is
+    // one and it is not srcPath; keptLine, when given, goes to the log first.
+    // False after Cancel.
+    bool KeepAside(const Str& path, const Str& srcPath, Stream* log, const Str& keptLine);
+    void RestoreKeptFiles();
 
     DiskAccess& disk;
     InstallPrompts& prompts;
     CopyProgress& progress;
     Str archivePath;
+    Str logPath;
     bool cancelled = false;
+    bool keepReplaced = false;
+    // The paths whose files stand aside under their kept names, in order.
+    DynArray<Str> kept;
     // One buffer for every block of every file.
     std::unique_ptr<unsigned char[]> block;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -38,12 +39,16 @@ public:
     bool AskRetry(InstallProblem problem, const Str& path) override
     {
         asked.push_back({problem, path.CStr()});
+        if (onAsk)
+            onAsk();
         size_t i = asked.size() - 1;
         return i < answers.size() && answers[i];
     }
 
     std::vector<bool> answers;  // true: Retry
     std::vector<std::pair<InstallProblem, std::string>> asked;
+    // Looks at the disk as the question stands.
+    std::function<void()> onAsk;
 };
 
 // Presses Cancel once the bar of the file named cancelFile reaches
@@ -186,14 +191,24 @@ protected:
     bool Run() { return Run(plan); }
     bool Run(const InstallPlan& files)
     {
-        FileStream log(Str(dir.File("log").c_str()));
-        EXPECT_TRUE(log.OpenWrite());
+        FileStream file(Str(dir.File("log").c_str()));
+        std::unique_ptr<Stream> log = logFault.kind == Fault::None
+                                          ? std::unique_ptr<Stream>(file.Clone())
+                                          : std::make_unique<FaultStream>(std::unique_ptr<Stream>(file.Clone()),
+                                                                          logFault, logStruck);
+        EXPECT_TRUE(log->OpenWrite());
         CopyStage stage(disk, prompts, progress);
-        bool copied = stage.CopyFiles(files, choices, Str(cd.string().c_str()), log);
-        log.Close();
+        stage.SetLogPath(Str(LogPath().c_str()));
+        if (overEarlier)
+            stage.KeepReplacedFiles();
+        bool copied = stage.CopyFiles(files, choices, Str(cd.string().c_str()), *log);
+        if (copied)
+            stage.DiscardKeptFiles();
+        log->Close();
         logText = ReadWholeFile(dir.File("log"));
         return copied;
     }
+    std::string LogPath() const { return dir.File("log"); }
 
     // What a complete stage leaves: the files of the user's, the uninstaller
     // and the chosen files with the CD's bytes, and the log of them.
@@ -230,6 +245,16 @@ protected:
         EXPECT_TRUE(fs::is_directory(install / "Sub"));
     }
 
+    // After one question: all installed after Retry, all undone after Cancel.
+    void ExpectInstalledOrUndone(bool retried, bool copied)
+    {
+        EXPECT_EQ(retried, copied);
+        if (retried)
+            ExpectInstalled();
+        else
+            ExpectUndone();
+    }
+
     // The stage names plain files through the CD's data directory.
     std::string CdPath(const char* name) const { return cd.string() + "\\" PRODUCT_DATA_DIR "\\" + name; }
     std::string InstallPath(const char* name) const { return install.string() + "\\" + name; }
@@ -244,6 +269,10 @@ protected:
     ScriptedPrompts prompts;
     ScriptedProgress progress;
     std::string logText;
+    // A run over an earlier installation, which keeps aside what it replaces.
+    bool overEarlier = false;
+    Fault logFault;
+    bool logStruck = false;
 };
 
 TEST_F(CopyStageTest, CopiesTheUninstallerAndTheChosenFilesAndLogsThem)
@@ -318,13 +347,7 @@ TEST_P(CopyStageFaults, AskOnceThenCompleteOrUndo)
     EXPECT_EQ(prompts.asked[0].first, c.problem);
     EXPECT_EQ(prompts.asked[0].second, c.askedOnInstallSide ? InstallPath(c.askedAbout) : CdPath(c.askedAbout));
     EXPECT_GE(progress.shownNow, 1) << "the window names the file before the question";
-    if (c.retry) {
-        EXPECT_TRUE(copied);
-        ExpectInstalled();
-    } else {
-        EXPECT_FALSE(copied);
-        ExpectUndone();
-    }
+    ExpectInstalledOrUndone(c.retry, copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopyStageFaults, testing::ValuesIn(faultCases),
@@ -596,3 +619,97 @@ INSTANTIATE_TEST_SUITE_P(Spellings, CopyStageOwnSource, testing::ValuesIn(source
                          [](const testing::TestParamInfo<SourceSpelling>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// An earlier installation in the install directory: its uninstaller and
+// files of its own, one of them a media file this run's choices skip.
+class CopyStageOverEarlier : public CopyStageTest {
+protected:
+    void SetUp() override
+    {
+        CopyStageTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        overEarlier = true;
+        fs::create_directories(install / "Samples");
+        WriteWholeFile((install / PRODUCT_UNINSTALL_EXE).string(), "the earlier uninstaller");
+        WriteWholeFile((install / "A.TXT").string(), "the earlier A");
+        WriteWholeFile((install / "Sub" / "B.DAT").string(), "the earlier B");
+        WriteWholeFile((install / "Samples" / "S.WAV").string(), "the earlier media file");
+        before = Snapshot(install);
+    }
+};
+
+TEST_F(CopyStageOverEarlier, ACancelPutsBackEveryFileItReplacedAndLeavesWhatItSkipped)
+{
+    disk.faults[CdPath("Sub\\B.DAT")] = {Fault::ReadFails, 1};
+    prompts.answers = {false};
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(Snapshot(install) == before) << testing::PrintToString(Snapshot(install));
+    // Each kept name went to the log before its file was moved.
+    EXPECT_EQ(logText, Lines({"FILE=A.TXT", "FILE=A.TXT" PRODUCT_KEPT_SUFFIX, "FILE=Sub\\B.DAT",
+                              "FILE=Sub\\B.DAT" PRODUCT_KEPT_SUFFIX}));
+}
+
+TEST_F(CopyStageOverEarlier, ASuccessLeavesNothingAside)
+{
+    ASSERT_TRUE(Run());
+    std::map<std::string, std::string> found = Snapshot(install);
+    EXPECT_EQ(Pattern(5000, 99), found[PRODUCT_UNINSTALL_EXE]);
+    EXPECT_EQ(Pattern(products[0].size, 1), found["A.TXT"]);
+    EXPECT_EQ("the earlier media file", found["Samples/S.WAV"]);
+    for (const auto& entry : found)
+        EXPECT_EQ(std::string::npos, entry.first.find(PRODUCT_KEPT_SUFFIX)) << entry.first;
+    EXPECT_EQ(7u, found.size());
+}
+
+TEST_F(CopyStageTest, AFreshInstallKeepsNothingAside)
+{
+    WriteWholeFile((install / "A.TXT").string(), "a file of that name");
+    before = Snapshot(install);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(std::string::npos, logText.find(PRODUCT_KEPT_SUFFIX));
+}
+
+// A log line that does not go whole: the question names the log, the file
+// of that line is not made yet, and Retry writes the whole line again where
+// it began.
+struct LogFaultCase {
+    const char* name;
+    int write;  // the log's write that goes half
+    const char* notYetMade;  // the file of that line, below the install directory
+    bool retry;
+};
+
+const LogFaultCase logFaultCases[] = {
+    {"FirstLineThenCancel", 0, "A.TXT", false},
+    {"SecondLineThenRetry", 1, "Sub/B.DAT", true},
+    {"SecondLineThenCancel", 1, "Sub/B.DAT", false},
+    {"MidiMappingsLineThenCancel", 3, nullptr, false},
+};
+
+void PrintTo(const LogFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CopyStageLogFaults : public CopyStageTest, public testing::WithParamInterface<LogFaultCase> {};
+
+TEST_P(CopyStageLogFaults, AskAboutTheLogBeforeTheItem)
+{
+    const LogFaultCase& c = GetParam();
+    logFault = {Fault::ShortWrite, c.write};
+    prompts.answers = {c.retry};
+    bool madeBeforeTheQuestion = false;
+    prompts.onAsk = [&] { madeBeforeTheQuestion = c.notYetMade != nullptr && fs::exists(install / c.notYetMade); };
+
+    bool copied = Run();
+
+    ASSERT_EQ(1u, prompts.asked.size());
+    EXPECT_EQ(InstallProblem::ErrorWriting, prompts.asked[0].first);
+    EXPECT_EQ(LogPath(), prompts.asked[0].second);
+    EXPECT_FALSE(madeBeforeTheQuestion);
+    ExpectInstalledOrUndone(c.retry, copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyStageLogFaults, testing::ValuesIn(logFaultCases),
+                         [](const testing::TestParamInfo<LogFaultCase>& info) { return info.param.name; });

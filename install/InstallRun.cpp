@@ -26,12 +26,25 @@ void MissingFolders(const Str& installDir, const Str& relative, DynArray<Str>& m
     }
 }
 
+// Copies the file from to to and puts the copy on the disk; false when
+// either fails.
+bool CopyWhole(const Str& from, const Str& to)
+{
+    if (CopyFileA(from.CStr(), to.CStr(), FALSE) == 0)
+        return false;
+    FileStream copy(to);
+    bool synced = copy.OpenReadWrite() && copy.Sync();
+    return copy.Close() && synced;
+}
+
 }  // namespace
 
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
                        InstallPrompts& prompts, CopyProgress& progress)
-    : plan(plan), options(options), setupDir(setupDir), prompts(prompts), progress(progress)
+    : plan(plan), options(options), setupDir(setupDir), prompts(prompts), progress(progress),
+      logPath(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG))), stage(disk, prompts, progress)
 {
+    stage.SetLogPath(logPath);
 }
 
 bool InstallRun::RunInstall()
@@ -42,43 +55,81 @@ bool InstallRun::RunInstall()
     // uninstall entry comes before anything outside the install directory,
     // and names an uninstaller that is whole: from then on its command
     // removes whatever the run made.
-    Str logPath = JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG));
+    //
     // An install over an earlier one replaces its log: the folders that one
-    // made are still the installation's, though this run finds them there.
+    // made are still the installation's, though this run finds them there,
+    // and so are its records. Until this run has succeeded the earlier
+    // installation must be able to come back whole: its log is copied
+    // aside (the log stands under its own name at every moment), and the
+    // copy stage keeps aside every file it replaces.
     InstallPlan earlier;
     FileStream earlierLog(logPath);
-    earlier.Parse(earlierLog);
+    bool over = earlier.Parse(earlierLog);
+    Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
+    Str earlierMenu = options.menuFolder;
+    RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
+    if (over) {
+        stage.KeepReplacedFiles();
+        while (!CopyWhole(logPath, keptLog)) {
+            if (!prompts.AskRetry(InstallProblem::CannotCreate, keptLog)) {
+                RemoveFile(keptLog);
+                return false;
+            }
+        }
+    }
     FileStream log(logPath, Buffering::WriteThrough);
     // The log is a file the install creates like any other: its failure is
     // the "Cannot create" box, never an abort without a reason.
     while (!log.OpenWrite()) {
-        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath))
+        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath)) {
+            Undo(log, over);
             return false;
+        }
     }
-    WriteLogHeader(log);
+    DynArray<Str> lines;
+    LogHeaderLines(lines);
     if (options.installDirCreated)
-        log.WriteLine(CreatedDirectoryLine(Str(InstallDirEntry)));
+        lines.Append(CreatedDirectoryLine(Str(InstallDirEntry)));
     for (int level = 1; level <= options.foldersMadeAbove; ++level)
-        log.WriteLine(CreatedDirectoryLine(FolderAboveEntry(level)));
+        lines.Append(CreatedDirectoryLine(FolderAboveEntry(level)));
     for (int i = 0; i < earlier.createdDirectories.Count(); ++i)
-        log.WriteLine(CreatedDirectoryLine(earlier.createdDirectories[i]));
-    WriteEarlierRecords(log, earlier);
+        lines.Append(CreatedDirectoryLine(earlier.createdDirectories[i]));
+    EarlierRecords(earlier, earlierMenu, lines);
+    bool written = true;
+    for (int i = 0; i < lines.Count() && written; ++i)
+        written = LogLine(log, lines[i]);
     log.Sync();
-    if (!CreateDirectories(log) || !CopyFiles(log)) {
-        log.Close();
-        RemoveFile(logPath);
-        RemoveCreatedDirectories(createdDirectories);
+    if (!written || !CreateDirectories(log) || !CopyFiles(log)) {
+        Undo(log, over);
         return false;
     }
     log.Sync();
-    WriteRegistryAndTypes(log);
+    WriteRegistryAndTypes();
     log.Sync();
-    CreateShortcuts(log);
+    CreateShortcuts();
     // From here the install has succeeded whatever the close reports: the
-    // files, values and shortcuts are in place.
+    // files, values and shortcuts are in place, and what stood aside for
+    // the way back goes.
     log.Sync();
     log.Close();
+    stage.DiscardKeptFiles();
+    if (over)
+        RemoveFile(keptLog);
     return true;
+}
+
+bool InstallRun::LogLine(Stream& log, const Str& line)
+{
+    return WriteLogLine(log, line, [&] { return prompts.AskRetry(InstallProblem::ErrorWriting, logPath); });
+}
+
+void InstallRun::Undo(Stream& log, bool earlierKept)
+{
+    log.Close();
+    Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
+    if (!earlierKept || !ReplaceFileWith(keptLog, logPath))
+        RemoveFile(logPath);
+    RemoveCreatedDirectories(createdDirectories);
 }
 
 bool InstallRun::CreateDirectories(Stream& log)
@@ -91,8 +142,10 @@ bool InstallRun::CreateDirectories(Stream& log)
         // was there already may hold the user's files.
         DynArray<Str> missing;
         MissingFolders(options.installDir, entry, missing);
-        for (int j = 0; j < missing.Count(); ++j)
-            log.WriteLine(CreatedDirectoryLine(missing[j]));
+        for (int j = 0; j < missing.Count(); ++j) {
+            if (!LogLine(log, CreatedDirectoryLine(missing[j])))
+                return false;
+        }
         Str path = JoinPath(options.installDir, entry);
         while (!CreateDirectoryTree(path, &createdDirectories)) {
             if (!prompts.AskRetry(InstallProblem::DirectoryNotCreated, path))
@@ -105,7 +158,6 @@ bool InstallRun::CreateDirectories(Stream& log)
 bool InstallRun::CopyFiles(Stream& log)
 {
     progress.Open();
-    CopyStage stage(disk, prompts, progress);
     // An uninstall of this folder may have left its program and the folder
     // to the system's next start: the new uninstaller stays.
     KeepAtNextStart(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE)));
@@ -117,6 +169,10 @@ bool InstallRun::CopyFiles(Stream& log)
         bool hadEntry = ReadUninstallEntry(title, previous);
         RegisterUninstallEntry(title, ProductUninstallEntry(options));
         copied = stage.CopyProductFiles(plan, options, setupDir, log);
+        if (copied && !WriteRecords(log)) {
+            stage.UndoProductFiles(plan, options, setupDir, plan.files.Count());
+            copied = false;
+        }
         // The stage's undo took the uninstaller away: its entry goes too,
         // and an earlier installation's comes back as it was.
         if (!copied) {
@@ -129,7 +185,29 @@ bool InstallRun::CopyFiles(Stream& log)
     return copied;
 }
 
-void InstallRun::WriteRegistryAndTypes(Stream& log)
+bool InstallRun::WriteRecords(Stream& log)
+{
+    for (int i = 0; i < plan.keys.Count(); ++i) {
+        if (!LogLine(log, Str("KEY=") + plan.keys[i]))
+            return false;
+    }
+    for (int i = 0; i < plan.extensions.Count(); ++i) {
+        if (!LogLine(log, Str("EXT=") + plan.extensions[i].extension))
+            return false;
+    }
+    // The folder the shortcuts go to, so that an uninstall after a later
+    // install with another folder still finds these.
+    if (!LogLine(log, MenuFolderLine(options.menuFolder)))
+        return false;
+    for (int i = 0; i < plan.links.Count(); ++i) {
+        const LinkEntry& link = plan.links[i];
+        if (!SkipsLink(options, link) && !LogLine(log, LinkLine(link)))
+            return false;
+    }
+    return true;
+}
+
+void InstallRun::WriteRegistryAndTypes()
 {
     const Str& installDir = options.installDir;
     Str key(PRODUCT_KEY);
@@ -137,8 +215,6 @@ void InstallRun::WriteRegistryAndTypes(Stream& log)
     Str database = options.selected[ExampleDatabase] != 0
                        ? JoinPath(JoinPath(installDir, Str(product::DatabaseFolder)), Str(product::DatabaseFile))
                        : Str();
-    for (int i = 0; i < plan.keys.Count(); ++i)
-        log.WriteLine(Str("KEY=") + plan.keys[i]);
     RegistryWriteString(key + PRODUCT_VALUE_PATH, installDir, HKEY_LOCAL_MACHINE);
     RegistryWriteString(key + PRODUCT_VALUE_MENU, options.menuFolder, HKEY_LOCAL_MACHINE);
     RegistryWriteString(key + PRODUCT_VALUE_BPATH, JoinPath(installDir, samples) + Str("\\"), HKEY_LOCAL_MACHINE);
@@ -150,13 +226,12 @@ void InstallRun::WriteRegistryAndTypes(Stream& log)
             type.opener = JoinPath(installDir, type.opener);
         if (!type.iconFile.IsEmpty())
             type.iconFile = JoinPath(installDir, type.iconFile);
-        log.WriteLine(Str("EXT=") + type.extension);
         RegisterFileType(type.extension, type.description, type.opener, type.iconFile, type.iconIndex, Str("open"),
                          Str("&Open"), true);
     }
 }
 
-void InstallRun::CreateShortcuts(Stream& log)
+void InstallRun::CreateShortcuts()
 {
     const Str& installDir = options.installDir;
     Str menuDir = JoinPath(ProgramsFolder(), options.menuFolder);
@@ -170,9 +245,6 @@ void InstallRun::CreateShortcuts(Stream& log)
         Str folder = link.desktop ? desktopDir : menuDir;
         Str target = JoinPath(installDir, link.target);
         Str icon = JoinPath(installDir, link.icon.IsEmpty() ? link.target : link.icon);
-        Str line;
-        line.Format("LINK=%s,%d,%d", link.name.CStr(), link.pif ? 1 : 0, link.desktop ? 1 : 0);
-        log.WriteLine(line);
         CreateShortcut(JoinPath(folder, link.name), link.pif, target, nullptr, &arguments, &icon, link.iconIndex,
                        nullptr, 0, 0);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
 #include "install/CopyStage.h"
 #include "install/InstallOptions.h"
@@ -23,17 +24,31 @@ public:
     // Creates the plan's directories, each folder's DIR line in the log
     // before the folder is made.
     bool CreateDirectories(Stream& log);
+    // The copy stage, the uninstall entry, and the records of the steps
+    // after it: false when it failed or was cancelled, undone.
     bool CopyFiles(Stream& log);
-    void WriteRegistryAndTypes(Stream& log);
-    void CreateShortcuts(Stream& log);
+    // The KEY, EXT, MENU and LINK lines of the two steps after the copy,
+    // all written before either step makes anything: a line that cannot be
+    // written stops the run while the copy's undo still undoes all of it.
+    bool WriteRecords(Stream& log);
+    void WriteRegistryAndTypes();
+    void CreateShortcuts();
 
 private:
+    // Writes line to the log, asking about the log while it does not go.
+    bool LogLine(Stream& log, const Str& line);
+    // Takes back what the run made up to the end of the copy; earlierKept:
+    // the earlier installation's log stands aside, and comes back.
+    void Undo(Stream& log, bool earlierKept);
+
     const InstallPlan& plan;
     const InstallOptions& options;
     Str setupDir;
     InstallPrompts& prompts;
     CopyProgress& progress;
+    Str logPath;
     RealDisk disk;
+    CopyStage stage;
     // The plan's directories this run made: the undo removes those and none
     // that was there before.
     DynArray<Str> createdDirectories;

@@ -126,6 +126,8 @@ public:
     bool Remove(const Str& path) override { return RealDisk::Remove(HostPath(path)); }
     bool SameFile(const Str& a, const Str& b) override { return RealDisk::SameFile(HostPath(a), HostPath(b)); }
     bool Replace(const Str& from, const Str& to) override { return RealDisk::Replace(HostPath(from), HostPath(to)); }
+    bool Rename(const Str& from, const Str& to) override { return RealDisk::Rename(HostPath(from), HostPath(to)); }
+    bool Exists(const Str& path) override { return RealDisk::Exists(HostPath(path)); }
 
     std::map<std::string, Fault> faults;
     int membersOpened = 0;

@@ -101,6 +101,8 @@ bool InstallPlan::Parse(Stream& source)
             AddExtension(value);
         else if (keyword == "DIR")
             createdDirectories.Append(value);
+        else if (keyword == "MENU")
+            SetMenuFolder(value);
     }
     source.Close();
 
@@ -144,7 +146,15 @@ void InstallPlan::AddLink(Str& value)
     entry.arguments = TextOf(fields[4]);
     entry.icon = TextOf(fields[5]);
     entry.iconIndex = NumberOf(fields[6]);
+    entry.menuFolder = menuFolder;
+    entry.menuFolderKnown = menuFolderKnown;
     links.Append(entry);
+}
+
+void InstallPlan::SetMenuFolder(const Str& value)
+{
+    menuFolder = value;
+    menuFolderKnown = true;
 }
 
 void InstallPlan::AddExtension(Str& value)

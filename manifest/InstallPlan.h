@@ -15,12 +15,15 @@
 //   EXT=extension[,description[,opener[,iconFile[,iconIndex]]]]
 //   DIR=path (the log only: a folder the install created, below the install
 //            directory; InstallDirEntry for the install directory itself)
+//   MENU=folder (the log only: the Start Menu folder, relative to the
+//            Programs folder, of the LINK lines that follow it; commas
+//            included)
 //
 // A line ends at LF (a CR before it is dropped); lines longer than 2,047
 // bytes are read in pieces. Empty lines, lines whose first byte is ";", lines
 // without "=" and lines whose keyword (the exact, case-sensitive text before
-// the first "=") is none of the five are skipped: a reader that knows fewer
-// keywords (an older uninstaller and its DIR lines) passes over the others. Values split at every ","
+// the first "=") is none of the six are skipped: a reader that knows fewer
+// keywords (an older uninstaller and its DIR and MENU lines) passes over the others. Values split at every ","
 // without trimming; a field missing at the end takes its default.
 //
 // The checksum of a FILE line is the CRC-32C of the file's bytes as
@@ -75,6 +78,11 @@ struct LinkEntry {
     Str arguments;  // "%s" stands for the install directory
     Str icon;  // relative to the install directory; empty: the target
     int iconIndex = 0;
+    // The Start Menu folder the shortcut was made in, relative to the
+    // Programs folder, when the log names it (a MENU line before the LINK
+    // line); without one it is the product's MENU value. Outside input.
+    Str menuFolder;
+    bool menuFolderKnown = false;
 };
 
 // The name of a value under the product's registry key.
@@ -113,8 +121,13 @@ public:
     DynArray<Str> createdDirectories;
 
 private:
+    // The folder of the LINK lines that follow, from the last MENU line.
+    Str menuFolder;
+    bool menuFolderKnown = false;
+
     void AddFile(Str& value);
     void AddLink(Str& value);
+    void SetMenuFolder(const Str& value);
     void AddExtension(Str& value);
     void AddDirectoryOf(const Str& path);
 };

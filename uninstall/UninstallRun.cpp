@@ -27,6 +27,13 @@ bool SameFolder(const Str& a, const Str& b)
     return FinalPathName(a, finalA) && FinalPathName(b, finalB) && finalA.EqualsNoCase(finalB);
 }
 
+// Whether menu names a folder below the Programs folder: a value or a
+// record that climbs out of it names no folder of ours.
+bool IsMenuFolder(const Str& menu)
+{
+    return menu.IsEmpty() || IsInsideInstallDir(menu);
+}
+
 }  // namespace
 
 Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const Str& ownDir, bool& registered)
@@ -89,8 +96,12 @@ void UninstallRun::RemoveInstalledFiles()
     // or through a link, is passed over.
     InstallTree tree(options.installDir);
     tree.RemoveFiles(plan.files);
-    // What an install cut off while it copied the uninstaller left of it.
+    // What an install cut off while it copied the uninstaller left of it,
+    // and what a run over an earlier installation, cut off, kept of that
+    // one's log and uninstaller.
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
+    tree.RemoveFile(Str(PRODUCT_UNINSTALL_LOG PRODUCT_KEPT_SUFFIX));
+    tree.RemoveFile(Str(PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX));
     SettleFilesLeft(tree);
     prompts.OfferLeftoverFiles(options.installDir, plan);
 }
@@ -173,18 +184,28 @@ void UninstallRun::RemoveShortcuts()
     // made the same ones since, pointing at its own files.
     if (!registered)
         return;
-    const Str& menu = options.menuFolder;
-    Str menuDir = JoinPath(ProgramsFolder(), menu);
+    // Each shortcut in the folder its record names (an install over an
+    // earlier one with another Start Menu folder carries the earlier
+    // folder's records), or, for a log that names none, the MENU value's.
+    DynArray<Str> folders;
+    folders.Append(options.menuFolder);
     const Str& desktopDir = DesktopFolder();
     for (int i = 0; i < plan.links.Count(); ++i) {
         const LinkEntry& link = plan.links[i];
-        if (IsPlainLinkName(link.name))
-            RemoveShortcut(JoinPath(link.desktop ? desktopDir : menuDir, link.name), link.pif);
+        const Str& menu = link.menuFolderKnown ? link.menuFolder : options.menuFolder;
+        if (!IsPlainLinkName(link.name) || (!link.desktop && !IsMenuFolder(menu)))
+            continue;
+        RemoveShortcut(JoinPath(link.desktop ? desktopDir : JoinPath(ProgramsFolder(), menu), link.name), link.pif);
+        bool seen = false;
+        for (int f = 0; f < folders.Count() && !seen; ++f)
+            seen = folders[f].EqualsNoCase(menu);
+        if (!link.desktop && !seen)
+            folders.Append(menu);
     }
-    // A menu value that climbs out of the programs folder names no folder
-    // of ours.
-    if (menu.IsEmpty() || IsInsideInstallDir(menu))
-        RemoveDirectoryChain(menuDir, ProgramsFolder());
+    for (int f = 0; f < folders.Count(); ++f) {
+        if (IsMenuFolder(folders[f]))
+            RemoveDirectoryChain(JoinPath(ProgramsFolder(), folders[f]), ProgramsFolder());
+    }
 }
 
 void UninstallRun::RemoveRegistryEntries()

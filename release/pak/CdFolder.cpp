@@ -55,6 +55,8 @@ public:
     bool Remove(const Str&) override { return false; }
     // The CD is only measured: nothing is moved on it.
     bool Replace(const Str&, const Str&) override { return false; }
+    bool Rename(const Str&, const Str&) override { return false; }
+    bool Exists(const Str& path) override { return real.Exists(Host(path)); }
     bool SameFile(const Str& a, const Str& b) override { return real.SameFile(Host(a), Host(b)); }
 
 private:

@@ -118,6 +118,11 @@ protected:
         size_t at = log.find("DIR=.\r\n");
         if (at != std::string::npos)
             log.insert(at + 7, lines);
+        // The golden logs name the fixture's own Start Menu folder.
+        const std::string goldenMenu = "MENU=Brenlo Test\\Quorvex\r\n";
+        size_t menuAt = log.find(goldenMenu);
+        ASSERT_NE(std::string::npos, menuAt);
+        log.replace(menuAt, goldenMenu.size(), "MENU=" + menu + "\r\n");
         EXPECT_EQ(log, ReadFile(Dir() + "\\Uninstall.log"));
         EXPECT_EQ(GoldenLines(set + ".files"), ListFiles(Dir()));
         EXPECT_EQ(GoldenLines(set + ".links"), Shortcuts());
@@ -348,9 +353,21 @@ TEST_F(Install, SecondInstallReplacesTheLog)
     std::string second = LogLines(Golden("nothing-optional.log"), false);
     ASSERT_EQ(header, first.substr(0, header.size()));
     ASSERT_EQ(header, second.substr(0, header.size()));
-    EXPECT_EQ(header + LogLines(Golden("everything.log"), true) + first.substr(header.size()) +
-                  second.substr(header.size()),
+    // Every file the second run replaced was kept aside until it had
+    // succeeded, each kept name logged before the file was moved.
+    std::string secondRun;
+    for (size_t at = header.size(); at < second.size();) {
+        size_t end = second.find("\r\n", at) + 2;
+        std::string line = second.substr(at, end - at);
+        secondRun += line;
+        if (line.compare(0, 5, "FILE=") == 0 && line != std::string(product::MidiMappingsLogLine) + "\r\n")
+            secondRun += line.substr(0, line.size() - 2) + PRODUCT_KEPT_SUFFIX "\r\n";
+        at = end;
+    }
+    EXPECT_EQ(header + LogLines(Golden("everything.log"), true) + first.substr(header.size()) + secondRun,
               ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG));
+    for (const std::string& f : ListFiles(Dir()))
+        EXPECT_EQ(std::string::npos, f.find(PRODUCT_KEPT_SUFFIX)) << f;
 }
 
 // What a user starts right after the final box's OK: the uninstaller of
