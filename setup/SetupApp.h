@@ -43,6 +43,11 @@ private:
     // The directories the wizard made for the install directory, so that
     // an aborted install removes those and none that was there before.
     DynArray<Str> createdDirectories;
+    // The install directory of the installation there is (the PATH value),
+    // and whether the user chose to have it uninstalled before the install
+    // into another folder.
+    Str installedDir;
+    bool uninstallEarlier = false;
 
     void CloseMainWindow();
     WizardPage* CreatePage(int index);
@@ -50,6 +55,10 @@ private:
     int AdvanceFromMenuFolder(int index);
     int AdvanceFromComponents(int index);
     void FinishInstall();
+    // Whether dir is another folder than that of an installation there is.
+    bool IsAnotherFolder(const Str& dir) const;
+    // Uninstalls the installation in installedDir through the uninstall run.
+    void UninstallEarlier();
 };
 
 // Whether a program file named fileName runs the install wizard.

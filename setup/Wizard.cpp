@@ -15,11 +15,13 @@
 #include "setup/SplashPage.h"
 #include "setup/SummaryPage.h"
 #include "setup/resources/Resource.h"
+#include "streams/FileStream.h"
 #include "streams/ResourceStream.h"
 #include "system/DiskSpace.h"
 #include "system/PathRules.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
+#include "uninstall/UninstallRun.h"
 #include "win/FrameWindow.h"
 #include "win/Text.h"
 
@@ -141,6 +143,7 @@ void SetupApp::RunWizard()
 
     options.installDir = ProductValue(PRODUCT_VALUE_PATH);
     options.menuFolder = ProductValue(PRODUCT_VALUE_MENU);
+    installedDir = options.installDir;
     if (options.installDir.IsEmpty())
         options.installDir = Str(PRODUCT_DEFAULT_INSTALL_DIR);
     if (options.menuFolder.IsEmpty())
@@ -207,6 +210,16 @@ int SetupApp::AdvanceFromInstallDir(int index)
         return index;
     }
     installDir = normal;
+    // One product, one installation: an install into another folder
+    // uninstalls the one there is first, or stays on the page.
+    uninstallEarlier = IsAnotherFolder(installDir);
+    if (uninstallEarlier) {
+        Str question = LoadText(IDS_MOVE_INSTALLATION) + installedDir + LoadText(IDS_MOVE_INSTALLATION_END);
+        if (ShowMessageBox(question, LoadText(IDS_MOVE_INSTALLATION_CAPTION), YesNoQuestion) == ButtonNo) {
+            uninstallEarlier = false;
+            return index;
+        }
+    }
     if (DirectoryExists(installDir)) {
         int answer = ShowMessageBox(installDir + LoadText(IDS_DIR_EXISTS), LoadText(IDS_DIR_EXISTS_CAPTION),
                                     YesNoQuestion);
@@ -276,6 +289,8 @@ void SetupApp::FinishInstall()
         else if (IsPathAtOrBelow(options.installDir, createdDirectories[i]))
             ++options.foldersMadeAbove;
     }
+    if (uninstallEarlier)
+        UninstallEarlier();
     CopyProgressDialog window(MainHandle(*this));
     SetupPrompts prompts(MainHandle(*this));
     InstallRun run(plan, options, setupDir, prompts, window);
@@ -285,4 +300,55 @@ void SetupApp::FinishInstall()
     }
     RemoveCreatedDirectories(createdDirectories);
     ShowMessageBox(LoadText(IDS_INSTALL_ABORTED), LoadText(IDS_INSTALL_ABORTED_CAPTION), OkExclamation);
+}
+
+bool SetupApp::IsAnotherFolder(const Str& dir) const
+{
+    if (installedDir.IsEmpty() || !FileExists(JoinPath(installedDir, Str(PRODUCT_UNINSTALL_LOG))))
+        return false;
+    // Compared in their long forms: a short name or another letter case is
+    // the same folder.
+    Str installed;
+    Str typed;
+    if (!LongPathName(installedDir, installed))
+        installed = installedDir;
+    if (!LongPathName(dir, typed))
+        typed = dir;
+    return !installed.EqualsNoCase(typed);
+}
+
+namespace {
+
+// The uninstall run as the wizard gives it: the user has answered its
+// question already, and the run shows no page of its own; the files left
+// in the installation's folders are offered as the uninstaller offers them.
+class EarlierUninstall : public UninstallPrompts, public UninstallProgress {
+public:
+    explicit EarlierUninstall(UninstallPrompts& prompts) : prompts(prompts) {}
+    bool ConfirmUninstall() override { return true; }
+    void OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories) override
+    {
+        prompts.OfferLeftoverFiles(installDir, createdDirectories);
+    }
+    void StepDone() override {}
+    void Finish() override {}
+
+private:
+    UninstallPrompts& prompts;
+};
+
+}  // namespace
+
+void SetupApp::UninstallEarlier()
+{
+    // The installation the PATH value names and the log beside it, as the
+    // uninstaller finds it; never one that moved since the question.
+    InstallPlan earlier;
+    InstallOptions where;
+    if (FindInstallation(earlier, where, Str()) != Installation::Found || !where.installDir.EqualsNoCase(installedDir))
+        return;
+    SetupPrompts prompts(MainHandle(*this));
+    EarlierUninstall silent(prompts);
+    UninstallRun run(earlier, plan, where, silent, silent);
+    run.UninstallWithProgress();
 }

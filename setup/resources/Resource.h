@@ -73,6 +73,11 @@
 #define IDS_MENU_OUTSIDE 57436
 #define IDS_MENU_TOO_LONG 57437
 #define IDS_MENU_CAPTION 57438
+// The question before an install into another folder than the installed
+// one: the first text, the installed folder, the second text.
+#define IDS_MOVE_INSTALLATION 57440
+#define IDS_MOVE_INSTALLATION_END 57441
+#define IDS_MOVE_INSTALLATION_CAPTION 57442
 #define IDS_DIR_STARTUP 57480
 #define IDS_DIR_KNOWN_FOLDER 57481
 #define IDS_MENU_STARTUP 57482
