@@ -1,0 +1,291 @@
+// Setup run again over an earlier installation: a run that fails or is
+// cancelled leaves the earlier installation as it was, the Start Menu
+// folders of both runs are uninstalled, and the log is never skipped, a
+// full disk included. Each scenario ends with the uninstall entry's command
+// and a machine as it was before the first install.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/Product.h"
+#include "tests/e2e/Install.h"
+
+using namespace scenario;
+
+namespace {
+
+const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
+
+// Every file below dir with its bytes.
+std::map<std::string, std::string> Contents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& f : ListFiles(dir))
+        files[f] = ReadFile(dir + "\\" + f);
+    return files;
+}
+
+// The Retry/Cancel box of a problem, answered with button; its text.
+std::string AnswerError(SetupRun& run, int button)
+{
+    robot::MessageBoxView box;
+    if (!run.Box(box, 120000))
+        return "<no box>";
+    EXPECT_EQ("Error", box.caption);
+    EXPECT_EQ((std::vector<std::string>{"&Retry", "Cancel"}), box.buttons);
+    robot::Answer(box, button);
+    robot::WaitGone(box.window);
+    return box.text;
+}
+
+class OverInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = MissingSample();
+        if (!missing.empty())
+            GTEST_SKIP() << missing;
+        ClearProductRegistry();
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        before = Snapshot(cd.Path());
+    }
+    void TearDown() override
+    {
+        ClearProductRegistry();
+        for (const char* m : {menu, otherMenu})
+            RemoveTree(ProgramsFolder() + "\\" + m);
+        RemoveTree(ProgramsFolder() + "\\Brenlo Over");
+        DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
+    }
+
+    std::string Dir() const { return target.File("Quorvex"); }
+
+    // A whole run of the wizard from cdDir; the final box's text.
+    std::string Install(const std::string& dir, const std::string& menuFolder, const Choice& choice)
+    {
+        SetupRun run(cd.Path());
+        if (!WizardToSummary(run, dir, menuFolder, choice))
+            return "<wizard>";
+        run.Next();
+        return AnswerFinalBox(run);
+    }
+
+    // The uninstall as the list of installed software starts it: the
+    // entry's command, up to the end of the self-removal; then the machine
+    // must be as before the first install.
+    void UninstallByTheEntryToACleanMachine(const std::string& dir)
+    {
+        std::string command = RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString");
+        if (command.size() > 1 && command.front() == '"')
+            command = command.substr(1, command.find('"', 1) - 1);
+        ASSERT_TRUE(Exists(command)) << command;
+        size_t slash = command.rfind('\\');
+        SetupRun run(command.substr(0, slash), command.substr(slash + 1));
+        std::vector<std::wstring> leftovers;
+        UninstallToTheEnd(run, leftovers, IDNO, 120000);
+        EXPECT_TRUE(leftovers.empty()) << "the uninstaller offered files the log did not name";
+        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
+            << "left in the install directory: " << ListFiles(dir).size() << " files";
+        ExpectSameMachine(before, Snapshot(cd.Path()));
+    }
+
+    const char* menu = "Quorvex Over";
+    const char* otherMenu = "Brenlo Over\\Quorvex";
+    ScratchDir cd{"cd"};
+    ScratchDir target{"target"};
+    MachineState before;
+};
+
+}  // namespace
+
+// A file of the earlier installation that a program holds open (without
+// leave to delete or rename it) cannot be replaced: Cancel on its question
+// puts back everything the run had replaced by then, the earlier log and
+// uninstaller included, and the entry names that uninstaller again.
+TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEarlierOne)
+{
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    MachineState earlier = Snapshot(cd.Path());
+    std::map<std::string, std::string> earlierFiles = Contents(Dir());
+    ASSERT_EQ(1u, earlierFiles.count("Test\\Sounds\\SWEEP.WAV"));
+
+    std::string held = Dir() + "\\Test\\Sounds\\SWEEP.WAV";
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+        run.Next();
+        EXPECT_EQ("Cannot create " + held + "...", AnswerError(run, IDCANCEL));
+        EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
+    }
+    CloseHandle(file);
+
+    // Byte for byte: the files the run had replaced before it stopped, the
+    // log and the uninstaller are the earlier installation's again, and
+    // nothing of the run stands beside them.
+    std::map<std::string, std::string> now = Contents(Dir());
+    EXPECT_EQ(earlierFiles.size(), now.size());
+    for (const auto& f : earlierFiles) {
+        auto found = now.find(f.first);
+        EXPECT_TRUE(found != now.end() && found->second == f.second) << f.first;
+    }
+    ExpectSameMachine(earlier, Snapshot(cd.Path()));
+    EXPECT_EQ(Dir() + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
+
+    UninstallByTheEntryToACleanMachine(Dir());
+}
+
+// The earlier run's shortcuts stay in its folder, and the log says so: the
+// uninstall removes both folders' shortcuts and both folders.
+TEST_F(OverInstall, AnotherStartMenuFolderUninstallLeavesNoShortcutInEither)
+{
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    std::vector<std::string> earlierLinks = ListFiles(ProgramsFolder() + "\\" + menu);
+    ASSERT_EQ(4u, earlierLinks.size());
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), otherMenu, NothingOptional));
+    EXPECT_EQ(earlierLinks, ListFiles(ProgramsFolder() + "\\" + menu));
+    EXPECT_EQ(earlierLinks, ListFiles(ProgramsFolder() + "\\" + otherMenu));
+    // Nothing kept aside outlives a run that succeeded.
+    for (const std::string& f : ListFiles(Dir()))
+        EXPECT_EQ(std::string::npos, f.find(PRODUCT_KEPT_SUFFIX)) << f;
+
+    UninstallByTheEntryToACleanMachine(Dir());
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\" + menu));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Over"));
+}
+
+// A product of empty files with long names on the small drive, filled but
+// for the uninstaller and one page of the log: the files take no room, the
+// log outgrows its page, and its next line cannot be written.
+TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRetry)
+{
+    const char* small = getenv("KIT_SMALL_DRIVE");
+    if (small == nullptr || small[0] == 0)
+        GTEST_SKIP() << "KIT_SMALL_DRIVE names no small drive";
+    const std::string drive = std::string(small) + "\\";
+    const std::string dir = drive + "Quorvex";
+    const std::string logPath = dir + "\\" PRODUCT_UNINSTALL_LOG;
+    const std::string filler = drive + "filler.bin";
+    RemoveTree(dir);
+    DeleteFileA(filler.c_str());
+
+    std::string manifest;
+    std::vector<std::string> fileLines;
+    ASSERT_TRUE(CreateDirectoryA(cd.File("Empty").c_str(), nullptr));
+    for (int i = 0; i < 120; ++i) {
+        char name[80];
+        snprintf(name, sizeof name, "Empty\\An empty file with a long name number %03d.txt", i);
+        ASSERT_TRUE(WriteFile(cd.File(name), ""));
+        fileLines.push_back(std::string("FILE=") + name);
+        manifest += fileLines.back() + "\r\n";
+    }
+    for (const char* key : {"PATH", "MENU", "BPATH", "DBP0"})
+        manifest += std::string("KEY=") + key + "\r\n";
+    ASSERT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), manifest));
+
+    std::string uninstaller = ReadFile(cd.File(PRODUCT_SETUP_EXE));
+    const ULONGLONG page = 4096;
+    // Leaves room for the uninstaller and one page: the log's first.
+    auto fill = [&] {
+        DeleteFileA(filler.c_str());
+        ULARGE_INTEGER free = {};
+        if (!GetDiskFreeSpaceExA(drive.c_str(), &free, nullptr, nullptr))
+            return false;
+        ULONGLONG needed = (uninstaller.size() + page - 1) / page * page + page;
+        if (free.QuadPart < needed)
+            return false;
+        return WriteFile(filler, std::string(static_cast<size_t>(free.QuadPart - needed), 'f'));
+    };
+
+    for (int answer : {IDCANCEL, IDRETRY}) {
+        ASSERT_TRUE(fill()) << "the uninstaller and a page do not fit on " << drive;
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, dir, menu, NothingOptional));
+        run.Next();
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 120000));
+        EXPECT_EQ("Error writing " + logPath + "...", box.text);
+        // Every file made has its line whole in the log; the file of the
+        // line that did not go is not made.
+        std::string log = ReadFile(logPath);
+        size_t whole = 0;
+        for (const std::string& line : fileLines)
+            whole += log.find(line + "\r\n") != std::string::npos ? 1 : 0;
+        ASSERT_GT(whole, 0u);
+        ASSERT_LT(whole, fileLines.size());
+        EXPECT_EQ(whole, ListFiles(dir + "\\Empty").size());
+        if (answer == IDRETRY)
+            ASSERT_TRUE(DeleteFileA(filler.c_str()));
+        robot::Answer(box, answer);
+        robot::WaitGone(box.window);
+        if (answer == IDCANCEL) {
+            EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
+            EXPECT_EQ(std::vector<std::string>{"filler.bin"}, ListFiles(drive));
+            ExpectSameMachine(before, Snapshot(cd.Path()));
+            continue;
+        }
+        EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    }
+    // The line written again after Retry stands once and whole.
+    std::string expected = "; Brenlo Setup LOG file\r\n; Please do not edit or delete this file...\r\n\r\n"
+                           "DIR=.\r\nDIR=Empty\r\nDIR=MIDI mappings\r\n";
+    for (const std::string& line : fileLines)
+        expected += line + "\r\n";
+    expected += std::string(product::MidiMappingsLogLine) + "\r\nKEY=PATH\r\nKEY=MENU\r\nKEY=BPATH\r\nKEY=DBP0\r\n";
+    expected += std::string("MENU=") + menu + "\r\n";
+    EXPECT_EQ(expected, ReadFile(logPath));
+
+    UninstallByTheEntryToACleanMachine(dir);
+    EXPECT_TRUE(ListFiles(drive).empty());
+}
+
+// Installed in one folder, Setup into another asks first: No stays on the
+// page with nothing changed, Yes uninstalls the installation there is, by
+// the uninstaller's own run, and installs into the new folder alone.
+TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation)
+{
+    const std::string first = target.File("Quorvex A");
+    const std::string second = target.File("Quorvex B");
+    ASSERT_EQ(InstallSucceeded, Install(first, menu, NothingOptional));
+    MachineState installed = Snapshot(cd.Path());
+
+    SetupRun run(cd.Path());
+    ASSERT_TRUE(WizardToInstallDir(run));
+    for (int answer : {IDNO, IDYES}) {
+        run.Type(IDC_FOLDER_TEXT, second);
+        run.Next();
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        EXPECT_EQ("Move installation", box.caption);
+        EXPECT_EQ("Quorvex is already installed in " + first +
+                      ".\nIt will be uninstalled first, and then installed here. Install here anyway ?",
+                  box.text);
+        EXPECT_EQ((std::vector<std::string>{"&Yes", "&No"}), box.buttons);
+        robot::Answer(box, answer);
+        robot::WaitGone(box.window);
+        if (answer == IDNO) {
+            ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+            EXPECT_FALSE(Exists(second));
+            ExpectSameMachine(installed, Snapshot(cd.Path()));
+        }
+    }
+    ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    run.Type(IDC_FOLDER_TEXT, menu);
+    run.Next();
+    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
+    ChooseComponents(run, NothingOptional);
+    ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
+    run.Next();
+    EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+
+    // Nothing of the first installation is left to be orphaned.
+    EXPECT_FALSE(Exists(first));
+    EXPECT_EQ(second, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+    EXPECT_EQ(second + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
+    UninstallByTheEntryToACleanMachine(second);
+}
