@@ -43,11 +43,9 @@ private:
     // The directories the wizard made for the install directory, so that
     // an aborted install removes those and none that was there before.
     DynArray<Str> createdDirectories;
-    // The install directory of the installation there is (the PATH value),
-    // and whether the user chose to have it uninstalled before the install
-    // into another folder.
+    // The install directory of the installation there is (the PATH value
+    // as the wizard started), until the wizard uninstalls it.
     Str installedDir;
-    bool uninstallEarlier = false;
 
     void CloseMainWindow();
     WizardPage* CreatePage(int index);

@@ -84,7 +84,7 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57437, " is %d character(s) too long: some shortcuts would pass the 260 characters Windows takes for a path..."},
     {57438, "Start Menu folder"},
     {57440, "Quorvex is already installed in "},
-    {57441, ".\nIt will be uninstalled first, and then installed here. Install here anyway ?"},
+    {57441, ".\nIt will be uninstalled now, before it is installed here. Install here anyway ?"},
     {57442, "Move installation"},
     {57480, " is the Startup folder or inside it: everything in it would run at every logon. Please choose another directory..."},
     {57481, " is a folder of the system's (Music, Pictures, Downloads, Fonts...). Please install in a directory of its own..."},

@@ -212,13 +212,14 @@ int SetupApp::AdvanceFromInstallDir(int index)
     installDir = normal;
     // One product, one installation: an install into another folder
     // uninstalls the one there is first, or stays on the page.
-    uninstallEarlier = IsAnotherFolder(installDir);
-    if (uninstallEarlier) {
+    // It goes before the wizard makes anything for the new one: a run cut
+    // off while it goes leaves only the earlier installation's own way
+    // back, its uninstaller and its log, whose removal go last.
+    if (IsAnotherFolder(installDir)) {
         Str question = LoadText(IDS_MOVE_INSTALLATION) + installedDir + LoadText(IDS_MOVE_INSTALLATION_END);
-        if (ShowMessageBox(question, LoadText(IDS_MOVE_INSTALLATION_CAPTION), YesNoQuestion) == ButtonNo) {
-            uninstallEarlier = false;
+        if (ShowMessageBox(question, LoadText(IDS_MOVE_INSTALLATION_CAPTION), YesNoQuestion) == ButtonNo)
             return index;
-        }
+        UninstallEarlier();
     }
     if (DirectoryExists(installDir)) {
         int answer = ShowMessageBox(installDir + LoadText(IDS_DIR_EXISTS), LoadText(IDS_DIR_EXISTS_CAPTION),
@@ -289,8 +290,6 @@ void SetupApp::FinishInstall()
         else if (IsPathAtOrBelow(options.installDir, createdDirectories[i]))
             ++options.foldersMadeAbove;
     }
-    if (uninstallEarlier)
-        UninstallEarlier();
     CopyProgressDialog window(MainHandle(*this));
     SetupPrompts prompts(MainHandle(*this));
     InstallRun run(plan, options, setupDir, prompts, window);
@@ -342,7 +341,7 @@ private:
 void SetupApp::UninstallEarlier()
 {
     // The installation the PATH value names and the log beside it, as the
-    // uninstaller finds it; never one that moved since the question.
+    // uninstaller finds it; never one that moved since the wizard started.
     InstallPlan earlier;
     InstallOptions where;
     if (FindInstallation(earlier, where, Str()) != Installation::Found || !where.installDir.EqualsNoCase(installedDir))
@@ -351,4 +350,5 @@ void SetupApp::UninstallEarlier()
     EarlierUninstall silent(prompts);
     UninstallRun run(earlier, plan, where, silent, silent);
     run.UninstallWithProgress();
+    installedDir = Str();
 }
