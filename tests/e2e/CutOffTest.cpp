@@ -105,12 +105,54 @@ public:
         return n;
     }
 
-    // Setup from the disc through the wizard to its summary.
-    std::unique_ptr<SetupRun> ToSummary()
+    // An installation in another folder, which an install into Dir()
+    // uninstalls first.
+    std::string EarlierDir() const { return target.File("Quorvex Earlier"); }
+
+    // Setup from the disc through the wizard to its summary, uninstalling
+    // the installation in the earlier folder on the way when there is one.
+    std::unique_ptr<SetupRun> ToSummary(const std::string& dir)
     {
+        bool moves = RegistryValue(HKEY_LOCAL_MACHINE, productKey, "PATH") == EarlierDir() &&
+                     Exists(EarlierDir() + "\\" PRODUCT_UNINSTALL_LOG);
         auto run = std::make_unique<SetupRun>(disc.Path());
-        EXPECT_TRUE(WizardToSummary(*run, Dir(), menu, NothingOptional));
+        EXPECT_TRUE(WizardToSummary(*run, dir, menu, NothingOptional, moves));
         return run;
+    }
+    std::unique_ptr<SetupRun> ToSummary() { return ToSummary(Dir()); }
+
+    // A whole install of nothing optional into the earlier folder.
+    void InstallEarlier()
+    {
+        std::unique_ptr<SetupRun> run = ToSummary(EarlierDir());
+        if (HasFailure())
+            return;
+        run->Next();
+        EXPECT_EQ(InstallSucceeded, AnswerFinalBox(*run));
+    }
+
+    // Setup into Dir() over the installation in the earlier folder, cut off
+    // while it uninstalls that one, at the first call of DeleteFileA once
+    // its engine is gone.
+    void KillWhileTheEarlierGoes()
+    {
+        InstallEarlier();
+        ASSERT_FALSE(HasFailure());
+        SetupRun run(disc.Path());
+        ASSERT_TRUE(WizardToInstallDir(run));
+        run.Type(IDC_FOLDER_TEXT, Dir());
+        run.Next();
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box));
+        ASSERT_EQ("Move installation", box.caption);
+        // The program holds still once the trap is on: the answer waits in
+        // its queue until the trap lets it go on.
+        CallTrap trap(run.Pid());
+        ASSERT_TRUE(trap.Attached());
+        robot::Answer(box, IDYES);
+        std::string engine = EarlierDir() + "\\" + product::EngineFile;
+        ASSERT_TRUE(trap.StopAt("kernel32.dll", "DeleteFileA", [&] { return !Exists(engine); }, 120000));
+        ASSERT_TRUE(trap.Kill());
     }
 
     // A whole install of nothing optional.
@@ -271,7 +313,8 @@ public:
 
     void ExpectCleanMachine()
     {
-        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(Dir()) && !Exists(BatchPath()); }, 30000))
+        EXPECT_TRUE(robot::WaitFor(
+            [&] { return !Exists(Dir()) && !Exists(EarlierDir()) && !Exists(BatchPath()); }, 30000))
             << "left in the install directory: " << ListFiles(Dir()).size() << " files";
         EXPECT_EQ(0, leftoversOffered) << "the uninstaller offered files the log did not name";
         ExpectSameMachine(before, Snapshot(disc.Source()));
@@ -328,6 +371,16 @@ const Moment moments[] = {
          ASSERT_TRUE(run->Box(box, 120000));
          ASSERT_EQ(InstallSucceeded, box.text);
          run->Process().Kill();
+     }},
+    // Setup into another folder than the installed one: while it uninstalls
+    // that installation, and in its copy once that has gone. Neither way
+    // back ever leaves a part of either.
+    {"SetupWhileTheEarlierInstallationGoes", [](CutOff& t) { t.KillWhileTheEarlierGoes(); }},
+    {"SetupIntoASecondFolderInItsCopy",
+     [](CutOff& t) {
+         t.InstallEarlier();
+         ASSERT_FALSE(t.HasFailure());
+         t.KillInstallAtRead("Test\\Images\\DAMIER.BMP", 0);
      }},
     // The uninstaller, in each of its steps.
     // The logged files are deleted through their open handles.

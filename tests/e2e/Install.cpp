@@ -105,14 +105,19 @@ std::string AnswerFinalBox(SetupRun& run, std::string* caption)
 }
 
 bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::string& menuFolder,
-                     const Choice& choice)
+                     const Choice& choice, bool movesInstallation)
 {
     bool ok = false;
     [&] {
         ASSERT_TRUE(WizardToInstallDir(run));
         run.Type(IDC_FOLDER_TEXT, installDir);
+        // Looked at before Next: the wizard makes the folder when it was
+        // not there.
+        bool existed = IsDirectory(installDir);
         run.Next();
-        if (IsDirectory(installDir))
+        if (movesInstallation)
+            EXPECT_EQ(0u, run.AnswerBox(IDYES).find("Quorvex is already installed in "));
+        if (existed)
             run.AnswerBox(IDYES);
         ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
         run.Type(IDC_FOLDER_TEXT, menuFolder);

@@ -34,11 +34,12 @@ struct Choice {
 constexpr Choice Everything = {true, true, true, true};
 constexpr Choice NothingOptional = {false, false, false, false};
 
-// Drives the wizard from its first page to the summary with these options.
-// Fails the test (and returns false) when any page or box is not as
-// expected on the way.
+// Drives the wizard from its first page to the summary with these options,
+// answering Yes when movesInstallation to the question before an install
+// into another folder than the installed one. Fails the test (and returns
+// false) when any page or box is not as expected on the way.
 bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::string& menuFolder,
-                     const Choice& choice);
+                     const Choice& choice, bool movesInstallation = false);
 
 // On the components page: sets the four boxes to the choice and goes on,
 // answering the note about the database without the media files.

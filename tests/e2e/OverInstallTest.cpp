@@ -263,7 +263,7 @@ TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation
         ASSERT_TRUE(run.Box(box));
         EXPECT_EQ("Move installation", box.caption);
         EXPECT_EQ("Quorvex is already installed in " + first +
-                      ".\nIt will be uninstalled first, and then installed here. Install here anyway ?",
+                      ".\nIt will be uninstalled now, before it is installed here. Install here anyway ?",
                   box.text);
         EXPECT_EQ((std::vector<std::string>{"&Yes", "&No"}), box.buttons);
         robot::Answer(box, answer);
@@ -274,7 +274,11 @@ TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation
             ExpectSameMachine(installed, Snapshot(cd.Path()));
         }
     }
+    // Uninstalled before the wizard goes on, and before it makes anything
+    // for the new folder.
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
     run.Type(IDC_FOLDER_TEXT, menu);
     run.Next();
     ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
@@ -283,7 +287,6 @@ TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation
     run.Next();
     EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
 
-    // Nothing of the first installation is left to be orphaned.
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(second, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
     EXPECT_EQ(second + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
