@@ -126,8 +126,12 @@ bool InstallRun::LogLine(Stream& log, const Str& line)
 void InstallRun::Undo(Stream& log, bool earlierKept)
 {
     log.Close();
-    Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
-    if (!earlierKept || !ReplaceFileWith(keptLog, logPath))
+    // A log that cannot go back stays as this run left it: it names the
+    // earlier installation's records too, which must never be left
+    // without one.
+    if (earlierKept)
+        ReplaceFileWith(logPath + PRODUCT_KEPT_SUFFIX, logPath);
+    else
         RemoveFile(logPath);
     RemoveCreatedDirectories(createdDirectories);
 }
