@@ -429,6 +429,14 @@ TEST_F(Uninstall, TamperedLogTouchesNothingOutside)
     log += "FILE=\\kit-e2e\\outside\\victim.txt\r\n";
     log += "FILE=..\\..\\outside\\empty\\x\r\n";
     log += "LINK=..\\..\\..\\victim,0,1\r\n";
+    // A shortcut's folder record is outside input too: one that climbs out
+    // of the Programs folder, or is absolute, names no folder of ours.
+    ASSERT_TRUE(WriteFile(outside.File("victim.lnk"), "keep me too"));
+    std::string up;
+    for (char ch : ProgramsFolder())
+        up += ch == '\\' ? "..\\" : "";
+    log += "MENU=" + up + outside.Path().substr(3) + "\r\nLINK=victim,0,0\r\n";
+    log += "MENU=" + outside.Path() + "\r\nLINK=victim,0,0\r\n";
     log += "EXT=txt\r\n";
     ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG, log));
     std::string txtClass = RegistryValue(HKEY_CLASSES_ROOT, ".txt", "");
@@ -438,6 +446,7 @@ TEST_F(Uninstall, TamperedLogTouchesNothingOutside)
     QuitAfterTheSteps(run);
     ExpectInstallGone();
     EXPECT_EQ("keep me", ReadFile(outside.File("victim.txt")));
+    EXPECT_EQ("keep me too", ReadFile(outside.File("victim.lnk")));
     EXPECT_TRUE(IsDirectory(outside.File("empty")));
     EXPECT_EQ(txtClass, RegistryValue(HKEY_CLASSES_ROOT, ".txt", ""));
 }
