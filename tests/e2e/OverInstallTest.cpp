@@ -174,21 +174,27 @@ TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRe
     RemoveTree(dir);
     DeleteFileA(filler.c_str());
 
-    std::string manifest;
-    std::vector<std::string> fileLines;
+    // A product of files empty files with long names, and keys values of
+    // its own beside the four the install writes; its FILE lines.
     ASSERT_TRUE(CreateDirectoryA(cd.File("Empty").c_str(), nullptr));
-    for (int i = 0; i < 120; ++i) {
-        char name[80];
-        snprintf(name, sizeof name, "Empty\\An empty file with a long name number %03d.txt", i);
-        ASSERT_TRUE(WriteFile(cd.File(name), ""));
-        fileLines.push_back(std::string("FILE=") + name);
-        manifest += fileLines.back() + "\r\n";
-    }
-    for (const char* key : {"PATH", "MENU", "BPATH", "DBP0"})
-        manifest += std::string("KEY=") + key + "\r\n";
-    ASSERT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), manifest));
+    auto product = [&](int files, int keys) {
+        std::string manifest;
+        std::vector<std::string> lines;
+        for (int i = 0; i < files; ++i) {
+            char name[80];
+            snprintf(name, sizeof name, "Empty\\An empty file with a long name number %03d.txt", i);
+            EXPECT_TRUE(WriteFile(cd.File(name), ""));
+            lines.push_back(std::string("FILE=") + name);
+            manifest += lines.back() + "\r\n";
+        }
+        for (const char* key : {"PATH", "MENU", "BPATH", "DBP0"})
+            manifest += std::string("KEY=") + key + "\r\n";
+        for (int i = 0; i < keys; ++i)
+            manifest += "KEY=A value the product may write, number " + std::to_string(i) + "\r\n";
+        EXPECT_TRUE(ReplaceManifest(cd.File(PRODUCT_SETUP_EXE), manifest));
+        return lines;
+    };
 
-    std::string uninstaller = ReadFile(cd.File(PRODUCT_SETUP_EXE));
     const ULONGLONG page = 4096;
     // Leaves room for the uninstaller and one page: the log's first.
     auto fill = [&] {
@@ -196,13 +202,24 @@ TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRe
         ULARGE_INTEGER free = {};
         if (!GetDiskFreeSpaceExA(drive.c_str(), &free, nullptr, nullptr))
             return false;
-        ULONGLONG needed = (uninstaller.size() + page - 1) / page * page + page;
+        ULONGLONG uninstaller = ReadFile(cd.File(PRODUCT_SETUP_EXE)).size();
+        ULONGLONG needed = (uninstaller + page - 1) / page * page + page;
         if (free.QuadPart < needed)
             return false;
         return WriteFile(filler, std::string(static_cast<size_t>(free.QuadPart - needed), 'f'));
     };
 
-    for (int answer : {IDCANCEL, IDRETRY}) {
+    // The log outgrows its page in the copy's FILE lines, or in the KEY
+    // lines after the copy, before any value is written.
+    const struct {
+        int files;
+        int keys;
+        int answer;
+    } cases[] = {{120, 0, IDCANCEL}, {10, 100, IDCANCEL}, {120, 0, IDRETRY}};
+    std::vector<std::string> fileLines;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.files) + " files, " + std::to_string(c.keys) + " keys");
+        fileLines = product(c.files, c.keys);
         ASSERT_TRUE(fill()) << "the uninstaller and a page do not fit on " << drive;
         SetupRun run(cd.Path());
         ASSERT_TRUE(WizardToSummary(run, dir, menu, NothingOptional));
@@ -210,20 +227,25 @@ TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRe
         robot::MessageBoxView box;
         ASSERT_TRUE(run.Box(box, 120000));
         EXPECT_EQ("Error writing " + logPath + "...", box.text);
-        // Every file made has its line whole in the log; the file of the
+        // Every file made has its line whole in the log; the item of the
         // line that did not go is not made.
         std::string log = ReadFile(logPath);
         size_t whole = 0;
         for (const std::string& line : fileLines)
             whole += log.find(line + "\r\n") != std::string::npos ? 1 : 0;
-        ASSERT_GT(whole, 0u);
-        ASSERT_LT(whole, fileLines.size());
         EXPECT_EQ(whole, ListFiles(dir + "\\Empty").size());
-        if (answer == IDRETRY)
+        if (c.keys == 0) {
+            EXPECT_GT(whole, 0u);
+            EXPECT_LT(whole, fileLines.size());
+        } else {
+            EXPECT_EQ(fileLines.size(), whole);
+            EXPECT_EQ("<missing>", RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+        }
+        if (c.answer == IDRETRY)
             ASSERT_TRUE(DeleteFileA(filler.c_str()));
-        robot::Answer(box, answer);
+        robot::Answer(box, c.answer);
         robot::WaitGone(box.window);
-        if (answer == IDCANCEL) {
+        if (c.answer == IDCANCEL) {
             EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
             EXPECT_EQ(std::vector<std::string>{"filler.bin"}, ListFiles(drive));
             ExpectSameMachine(before, Snapshot(cd.Path()));
