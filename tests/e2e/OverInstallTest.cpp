@@ -159,15 +159,15 @@ TEST_F(OverInstall, AnotherStartMenuFolderUninstallLeavesNoShortcutInEither)
     EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Over"));
 }
 
-// A product of empty files with long names on the small drive, filled but
+// A product of empty files with long names on a drive of its own, filled but
 // for the uninstaller and one page of the log: the files take no room, the
 // log outgrows its page, and its next line cannot be written.
 TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRetry)
 {
-    const char* small = getenv("KIT_SMALL_DRIVE");
-    if (small == nullptr || small[0] == 0)
-        GTEST_SKIP() << "KIT_SMALL_DRIVE names no small drive";
-    const std::string drive = std::string(small) + "\\";
+    const char* letter = getenv("KIT_FILL_DRIVE");
+    if (letter == nullptr || letter[0] == 0)
+        GTEST_SKIP() << "KIT_FILL_DRIVE names no drive to fill";
+    const std::string drive = std::string(letter) + "\\";
     const std::string dir = drive + "Quorvex";
     const std::string logPath = dir + "\\" PRODUCT_UNINSTALL_LOG;
     const std::string filler = drive + "filler.bin";

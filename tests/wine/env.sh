@@ -42,10 +42,10 @@ xvfb_pid=""
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1 || true
-    if [ -n "${small:-}" ]; then
-        umount "$small" >/dev/null 2>&1 && rmdir "$small"
-        rm -f "$prefix/dosdevices/s:"
-    fi
+    for drive in ${drives:-}; do
+        umount "${drive#*=}" >/dev/null 2>&1 && rmdir "${drive#*=}"
+        rm -f "$prefix/dosdevices/${drive%%=*}:"
+    done
     [ "$owned_prefix" = 1 ] && [ "${KIT_KEEP_PREFIX:-0}" != 1 ] && rm -rf "$prefix"
     return 0
 }
@@ -110,20 +110,25 @@ if [ ! -f "$prefix/system.reg" ]; then
     wineserver -w
 fi
 
-# A really small drive for the disk-space and disk-full cases: a 2 MB tmpfs
-# as drive S:, where mounting is allowed (CI runs as root). The tests that
-# need it skip when KIT_SMALL_DRIVE is not set.
-small=""
-if [ "$(id -u)" = 0 ] && [ "${KIT_NO_SMALL_DRIVE:-0}" != 1 ]; then
-    small=$(mktemp -d "${TMPDIR:-/tmp}/kit-small.XXXXXX")
-    if mount -t tmpfs -o size=2m tmpfs "$small" 2>/dev/null; then
-        ln -sfn "$small" "$prefix/dosdevices/s:"
-        export KIT_SMALL_DRIVE=S:
+# Drives of a given size, as tmpfs mounts where mounting is allowed (CI
+# runs as root); the tests that need one skip when its variable is not set.
+# S:, 2 MB, is really small, for the disk-space and disk-full cases; F:,
+# 16 MB, holds Setup's uninstaller and what a scenario fills it with.
+drives=""
+mount_drive() { # letter size variable
+    [ "$(id -u)" = 0 ] && [ "${KIT_NO_SMALL_DRIVE:-0}" != 1 ] || return 0
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/kit-drive-$1.XXXXXX")
+    if mount -t tmpfs -o "size=$2" tmpfs "$dir" 2>/dev/null; then
+        ln -sfn "$dir" "$prefix/dosdevices/$1:"
+        drives="$drives $1=$dir"
+        export "$3=${1^^}:"
     else
-        rmdir "$small"
-        small=""
+        rmdir "$dir"
     fi
-fi
+}
+mount_drive s 2m KIT_SMALL_DRIVE
+mount_drive f 16m KIT_FILL_DRIVE
 
 set +e
 "$@"
