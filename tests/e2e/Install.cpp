@@ -115,8 +115,9 @@ bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::st
         // not there.
         bool existed = IsDirectory(installDir);
         run.Next();
-        if (movesInstallation)
+        if (movesInstallation) {
             EXPECT_EQ(0u, run.AnswerBox(IDYES).find("Quorvex is already installed in "));
+        }
         if (existed)
             run.AnswerBox(IDYES);
         ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));

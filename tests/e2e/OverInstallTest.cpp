@@ -241,8 +241,9 @@ TEST_F(OverInstall, AFullDiskWhileTheLogIsWrittenAsksBeforeTheItemThenCancelOrRe
             EXPECT_EQ(fileLines.size(), whole);
             EXPECT_EQ("<missing>", RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
         }
-        if (c.answer == IDRETRY)
+        if (c.answer == IDRETRY) {
             ASSERT_TRUE(DeleteFileA(filler.c_str()));
+        }
         robot::Answer(box, c.answer);
         robot::WaitGone(box.window);
         if (c.answer == IDCANCEL) {
