@@ -135,7 +135,8 @@ TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEa
         EXPECT_TRUE(found != now.end() && found->second == f.second) << f.first;
     }
     ExpectSameMachine(earlier, Snapshot(cd.Path()));
-    EXPECT_EQ(Dir() + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
+    EXPECT_EQ("\"" + Dir() + "\\" PRODUCT_UNINSTALL_EXE "\"",
+              RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
 
     UninstallByTheEntryToACleanMachine(Dir());
 }
@@ -312,6 +313,7 @@ TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation
 
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(second, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
-    EXPECT_EQ(second + "\\" PRODUCT_UNINSTALL_EXE, RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
+    EXPECT_EQ("\"" + second + "\\" PRODUCT_UNINSTALL_EXE "\"",
+              RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
     UninstallByTheEntryToACleanMachine(second);
 }
