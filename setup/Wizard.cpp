@@ -325,12 +325,13 @@ class EarlierUninstall : public UninstallPrompts, public UninstallProgress {
 public:
     explicit EarlierUninstall(UninstallPrompts& prompts) : prompts(prompts) {}
     bool ConfirmUninstall() override { return true; }
-    void OfferLeftoverFiles(const Str& installDir, const DynArray<Str>& createdDirectories) override
+    bool AskRetryDelete(const Str& path) override { return prompts.AskRetryDelete(path); }
+    void OfferLeftoverFiles(const Str& installDir, const InstallPlan& log) override
     {
-        prompts.OfferLeftoverFiles(installDir, createdDirectories);
+        prompts.OfferLeftoverFiles(installDir, log);
     }
     void StepDone() override {}
-    void Finish() override {}
+    void Finish(UninstallEnd) override {}
 
 private:
     UninstallPrompts& prompts;
@@ -344,11 +345,13 @@ void SetupApp::UninstallEarlier()
     // uninstaller finds it; never one that moved since the wizard started.
     InstallPlan earlier;
     InstallOptions where;
-    if (FindInstallation(earlier, where, Str()) != Installation::Found || !where.installDir.EqualsNoCase(installedDir))
+    bool registered = false;
+    if (FindInstallation(earlier, where, Str(), registered) != Installation::Found ||
+        !where.installDir.EqualsNoCase(installedDir))
         return;
     SetupPrompts prompts(MainHandle(*this));
     EarlierUninstall silent(prompts);
-    UninstallRun run(earlier, plan, where, silent, silent);
+    UninstallRun run(earlier, plan, where, registered, silent, silent);
     run.UninstallWithProgress();
     installedDir = Str();
 }
