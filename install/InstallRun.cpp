@@ -62,6 +62,11 @@ bool InstallRun::RunInstall()
     // installation must be able to come back whole: its log is copied
     // aside (the log stands under its own name at every moment), and the
     // copy stage keeps aside every file it replaces.
+    //
+    // An uninstall of this folder may have left files in use, their
+    // folders, its log, its program and the folder itself to the system's
+    // next start: whatever this run puts there stays.
+    KeepAtNextStartWithin(options.installDir);
     InstallPlan earlier;
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);
@@ -162,10 +167,6 @@ bool InstallRun::CreateDirectories(Stream& log)
 bool InstallRun::CopyFiles(Stream& log)
 {
     progress.Open();
-    // An uninstall of this folder may have left its program and the folder
-    // to the system's next start: the new uninstaller stays.
-    KeepAtNextStart(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE)));
-    KeepAtNextStart(options.installDir);
     bool copied = stage.CopyUninstaller(setupDir, options.installDir);
     if (copied) {
         Str title(PRODUCT_TITLE);

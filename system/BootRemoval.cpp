@@ -18,7 +18,11 @@ bool RemoveAtNextStart(const Str& path)
     return MoveFileExA(path.CStr(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
 }
 
-void KeepAtNextStart(const Str& path)
+namespace {
+
+// Takes back every deletion at the next start whose path is path itself
+// or, with within, any path inside it (letter case ignored).
+void TakeBack(const Str& path, bool within)
 {
     int n = MultiByteToWideChar(CP_ACP, 0, path.CStr(), -1, nullptr, 0);
     if (n <= 1)
@@ -53,7 +57,11 @@ void KeepAtNextStart(const Str& path)
         at += source.size() + 1;
         std::wstring target = at < data.size() ? data.c_str() + at : L"";
         at += target.size() + 1;
-        if (target.empty() && CompareStringOrdinal(source.c_str(), -1, ours.c_str(), -1, TRUE) == CSTR_EQUAL) {
+        bool inside = within && source.size() > ours.size() && source[ours.size()] == L'\\' &&
+                      CompareStringOrdinal(source.c_str(), static_cast<int>(ours.size()), ours.c_str(), -1, TRUE) ==
+                          CSTR_EQUAL;
+        if (target.empty() &&
+            (inside || CompareStringOrdinal(source.c_str(), -1, ours.c_str(), -1, TRUE) == CSTR_EQUAL)) {
             changed = true;
             continue;
         }
@@ -68,4 +76,16 @@ void KeepAtNextStart(const Str& path)
     kept += L'\0';
     RegSetValueExW(key.Get(), PendingValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(kept.data()),
                    static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
+}
+
+}  // namespace
+
+void KeepAtNextStart(const Str& path)
+{
+    TakeBack(path, false);
+}
+
+void KeepAtNextStartWithin(const Str& directory)
+{
+    TakeBack(directory, true);
 }

@@ -16,3 +16,9 @@ bool RemoveAtNextStart(const Str& path);
 // keeps its new uninstaller, and the folder. Renames and other paths'
 // deletions stay as they are.
 void KeepAtNextStart(const Str& path);
+
+// Takes back every deletion at the next start asked for directory or for
+// any path inside it: an install into a folder whose uninstall was left to
+// the next start (a file in use, its folders and the log) keeps everything
+// it puts there, its new log among them.
+void KeepAtNextStartWithin(const Str& directory);

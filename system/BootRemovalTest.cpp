@@ -93,3 +93,24 @@ TEST(BootRemoval, TheLastDeletionTakenBackTakesTheValueAway)
     EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, nullptr));
     RegCloseKey(key);
 }
+
+TEST(BootRemoval, KeepWithinTakesBackTheFolderAndWhatLiesInsideIt)
+{
+    SavedPending saved;
+    RegDeleteKeyValueA(HKEY_LOCAL_MACHINE, SessionManager, "PendingFileRenameOperations");
+    // What an uninstall that met a file in use leaves to the next start,
+    // beside a neighbour whose name begins with the folder's.
+    const char* asked[] = {"C:\\kit-boot\\Quorvex\\Engine\\QUORVEX.EXE", "C:\\kit-boot\\Quorvex\\Engine",
+                           "C:\\kit-boot\\Quorvex\\Uninstall.log", "C:\\kit-boot\\Quorvex\\Uninstall.exe",
+                           "C:\\kit-boot\\Quorvex", "C:\\kit-boot\\Quorvex Tools\\Tool.exe", "C:\\kit-boot"};
+    for (const char* path : asked)
+        ASSERT_TRUE(RemoveAtNextStart(Str(path)));
+    ASSERT_TRUE(MoveFileExA("C:\\kit-boot\\Quorvex\\a.new", "C:\\kit-boot\\Quorvex\\a.dll",
+                            MOVEFILE_DELAY_UNTIL_REBOOT));
+
+    KeepAtNextStartWithin(Str("c:\\KIT-BOOT\\quorvex"));
+    // The folder above, the neighbour and the rename stay.
+    EXPECT_EQ("\\??\\C:\\kit-boot\\Quorvex Tools\\Tool.exe||\\??\\C:\\kit-boot||"
+              "\\??\\C:\\kit-boot\\Quorvex\\a.new|\\??\\C:\\kit-boot\\Quorvex\\a.dll|",
+              Pending());
+}
