@@ -22,6 +22,7 @@
 #include "tests/e2e/Install.h"
 #include "release/pak/Archive.h"
 #include "release/pak/ManifestStamp.h"
+#include "system/Handles.h"
 
 using namespace scenario;
 
@@ -719,8 +720,11 @@ TEST_F(Fault, FileHeldOpenDuringUninstallGetsTheBoxThenTheNextStart)
     std::vector<std::string> installed = ListFiles(Dir());
     ASSERT_GT(installed.size(), 20u);
 
-    HANDLE handle = CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    // Owned, so that a check that fails on the way never leaves the file
+    // held for the scenarios after this one.
+    KernelHandle handle(
+        CreateFileA(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(handle);
     {
         SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
         ConfirmUninstallWithYes(run);
@@ -756,7 +760,7 @@ TEST_F(Fault, FileHeldOpenDuringUninstallGetsTheBoxThenTheNextStart)
     EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
     EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, "EDI_auto_file"));
 
-    ASSERT_TRUE(CloseHandle(handle));
+    ASSERT_TRUE(CloseHandle(handle.Release()));
     EXPECT_EQ(original, ReadFile(held));
     // What the next start would do (power_cut_e2e restarts the prefix).
     ASSERT_TRUE(DeleteFileA(held.c_str()));
