@@ -137,6 +137,19 @@ bool RemoveTree(const std::string& path)
 {
     std::error_code ec;
     fs::remove_all(fs::u8path(path), ec);
+    if (!ec)
+        return true;
+    // A read-only file (a scenario's, or one an installation left so)
+    // refuses its deletion: the attribute goes, and the rest with it, so
+    // that no scenario starts on what an earlier one left.
+    std::error_code walk;
+    for (fs::recursive_directory_iterator it(fs::u8path(path), walk), end; !walk && it != end; it.increment(walk)) {
+        DWORD attributes = GetFileAttributesW(it->path().c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            SetFileAttributesW(it->path().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    ec.clear();
+    fs::remove_all(fs::u8path(path), ec);
     return !ec;
 }
 

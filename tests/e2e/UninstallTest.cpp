@@ -846,6 +846,16 @@ TEST_F(Uninstall, AFileARunningEngineHoldsGetsTheBoxAndGoesOnRetryOnceTheEngineI
 
 TEST_F(Uninstall, AFileThatCannotBeDeletedKeepsTheRecordUntilItCanGo)
 {
+    // Whether the flag can be had at all is asked of a file of its own
+    // before anything is installed: a skip leaves no installation behind.
+    const std::string probe = target.File("probe");
+    ASSERT_TRUE(WriteFile(probe, "probe"));
+    bool flagged = SetImmutable(probe, true);
+    ASSERT_TRUE(!flagged || SetImmutable(probe, false));
+    DeleteFileA(probe.c_str());
+    if (!flagged)
+        GTEST_SKIP() << "chattr +i needs root, the capability and a file system that keeps the flag";
+
     MachineState before = Snapshot(cd.Path());
     InstallEverything();
     // Read-only for Windows, immutable for the host's file system: the
@@ -854,8 +864,7 @@ TEST_F(Uninstall, AFileThatCannotBeDeletedKeepsTheRecordUntilItCanGo)
     const std::string stuck = Dir() + "\\QUORVEX.HTM";
     ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY));
     ImmutableFile guard(stuck);
-    if (!SetImmutable(stuck, true))
-        GTEST_SKIP() << "chattr +i needs root and a file system that keeps the flag";
+    ASSERT_TRUE(SetImmutable(stuck, true));
 
     {
         SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
