@@ -23,9 +23,31 @@ Str ProblemText(InstallProblem problem, const Str& path)
     return LoadText(IDS_ERROR_WRITING) + path + Str("...");
 }
 
+namespace {
+
+// The end of a box about a file a program holds: the program where the
+// system can name it, the product itself where it cannot.
+Str CloseAndRetry(const Str& path)
+{
+    Str program;
+    Str close;
+    if (ProgramHoldingFile(path, program))
+        close.Format(LoadText(IDS_CLOSE_PROGRAM_AND_RETRY).CStr(), program.CStr());
+    else
+        close = LoadText(IDS_CLOSE_AND_RETRY);
+    return close;
+}
+
+}  // namespace
+
 bool SetupPrompts::AskRetry(InstallProblem problem, const Str& path)
 {
-    return ShowMessageBox(ProblemText(problem, path), Str(), RetryCancelStop) != ButtonCancel;
+    // A destination that a running program holds says so, and what Retry
+    // needs first.
+    Str text = problem == InstallProblem::CannotCreate && FileHeldOpen(path)
+                   ? LoadText(IDS_CANNOT_CREATE) + path + CloseAndRetry(path)
+                   : ProblemText(problem, path);
+    return ShowMessageBox(text, Str(), RetryCancelStop) != ButtonCancel;
 }
 
 bool SetupPrompts::ConfirmUninstall()
@@ -36,15 +58,7 @@ bool SetupPrompts::ConfirmUninstall()
 
 bool SetupPrompts::AskRetryDelete(const Str& path)
 {
-    // The program that holds the file where the system can name it, the
-    // file alone where it cannot.
-    Str program;
-    Str close;
-    if (ProgramHoldingFile(path, program))
-        close.Format(LoadText(IDS_CLOSE_PROGRAM_AND_RETRY).CStr(), program.CStr());
-    else
-        close = LoadText(IDS_CLOSE_AND_RETRY);
-    Str text = LoadText(IDS_CANNOT_DELETE) + path + close;
+    Str text = LoadText(IDS_CANNOT_DELETE) + path + CloseAndRetry(path);
     return ShowMessageBox(text, Str(), RetryCancelStop) != ButtonCancel;
 }
 

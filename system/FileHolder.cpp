@@ -87,3 +87,13 @@ bool ProgramHoldingFile(const Str& path, Str& name)
     }
     return false;
 }
+
+bool FileHeldOpen(const Str& path)
+{
+    KernelHandle probe(CreateFileA(path.CStr(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (probe)
+        return false;
+    DWORD error = GetLastError();
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}

@@ -42,6 +42,13 @@ std::string AnswerError(SetupRun& run, int button)
     return box.text;
 }
 
+// The box of a destination a program holds open. Wine's Restart Manager
+// names no program, so the box asks for the product's own.
+std::string HeldText(const std::string& path)
+{
+    return "Cannot create " + path + "... If the Quorvex is running, please close it and press Retry.";
+}
+
 class OverInstall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,7 +127,7 @@ TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEa
         SetupRun run(cd.Path());
         ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
         run.Next();
-        EXPECT_EQ("Cannot create " + held + "...", AnswerError(run, IDCANCEL));
+        EXPECT_EQ(HeldText(held), AnswerError(run, IDCANCEL));
         EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
     }
     CloseHandle(file);
@@ -137,6 +144,36 @@ TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEa
     ExpectSameMachine(earlier, Snapshot(cd.Path()));
     EXPECT_EQ("\"" + Dir() + "\\" PRODUCT_UNINSTALL_EXE "\"",
               RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
+
+    UninstallByTheEntryToACleanMachine(Dir());
+}
+
+// Retry once the program has let the file go replaces it, and the run
+// ends as one that met no problem.
+TEST_F(OverInstall, AFileAProgramHoldsSaysSoAndRetryOnceItIsClosedReplacesIt)
+{
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    std::string held = Dir() + "\\QUORVEX.HTM";
+    std::string shipped = ReadFile(held);
+    ASSERT_TRUE(WriteFile(held, "changed by the user"));
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+        run.Next();
+        robot::MessageBoxView box;
+        bool asked = run.Box(box, 120000);
+        CloseHandle(file);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(HeldText(held), box.text);
+        robot::Answer(box, IDRETRY);
+        robot::WaitGone(box.window);
+        EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    }
+    EXPECT_EQ(shipped, ReadFile(held));
+    for (const std::string& f : ListFiles(Dir()))
+        EXPECT_EQ(std::string::npos, f.find(PRODUCT_KEPT_SUFFIX)) << f;
 
     UninstallByTheEntryToACleanMachine(Dir());
 }
