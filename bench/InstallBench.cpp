@@ -23,7 +23,9 @@
 // (Quorvex.exe) of the same product, installed and uninstalled in every
 // round too, right after the CD's: the two take turns in one process run,
 // so that both meet the same load of a shared machine. Setup's peak memory
-// (working set and private bytes) is read as its install ends.
+// (working set and private bytes) is read as its install ends, and the
+// wizard's start is timed too: from Setup.exe's start to its first page,
+// the CD's files measured for the components' sizes on the way.
 #include <windows.h>
 #include <psapi.h>
 
@@ -154,13 +156,21 @@ PeakMemory setupPeak;
 
 // Installs from cd into installDir with every component; the seconds from
 // Next on the summary to the final box, or a negative number on failure.
-double TimedInstall(const std::string& cd, const std::string& installDir)
+double TimedInstall(const std::string& cd, const std::string& installDir, double& startSeconds)
 {
+    Stopwatch started;
     SetupRun run(cd);
     if (!run.Started()) {
         fprintf(stderr, "install_bench: Setup.exe did not start\n");
         return -1;
     }
+    // The wizard's start: the CD measured for the components' sizes, up to
+    // the first page.
+    if (!robot::WaitFor([&] { return robot::FindTopWindow("Setup", run.Pid()) != nullptr; })) {
+        fprintf(stderr, "install_bench: no wizard page\n");
+        return -1;
+    }
+    startSeconds = started.Seconds();
     if (!WizardToSummary(run, installDir, menu, Everything)) {
         fprintf(stderr, "install_bench: the wizard did not reach the summary\n");
         return -1;
@@ -355,7 +365,7 @@ int RunBench()
         FlushTree(peer.Path());
     }
 
-    Best install, copy, removal, peerInstall, peerRemoval;
+    Best install, copy, removal, peerInstall, peerRemoval, wizardStart;
     TreeSize installed;
     TreeSize copiedSize;
     TreeSize peerInstalled;
@@ -365,13 +375,16 @@ int RunBench()
         ScratchDir target("bench-install");
         ScratchDir copyTarget("bench-copy");
         std::string installDir = target.File("Quorvex");
-        double seconds = installer.empty() ? TimedInstall(cd.Path(), installDir)
+        double startSeconds = -1;
+        double seconds = installer.empty() ? TimedInstall(cd.Path(), installDir, startSeconds)
                                            : TimedSilentInstall(cd.Path(), installer, installDir);
         if (seconds < 0) {
             ClearProductTraces();
             return 1;
         }
         install.Note(seconds);
+        if (startSeconds >= 0)
+            wizardStart.Note(startSeconds);
         installed = TreeSize();
         AddTree(installDir, installed);
         FlushTree(installDir);
@@ -439,6 +452,9 @@ int RunBench()
     if (!peerSource.empty())
         printf("; peer install %s; peer uninstall %s", peerInstall.all.c_str(), peerRemoval.all.c_str());
     printf("\n");
+    if (installer.empty())
+        printf("wizard start %.3f s (from the start of Setup.exe to its first page; every run: %s)\n",
+               wizardStart.seconds, wizardStart.all.c_str());
     if (installer.empty())
         printf("Setup peak memory %llu bytes working set %llu bytes private\n", setupPeak.workingSet,
                setupPeak.privateBytes);

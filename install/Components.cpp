@@ -29,16 +29,6 @@ int64_t Counted(int length)
     return length > 0 ? length : 0;
 }
 
-int64_t PlainLength(DiskAccess& disk, const Str& path)
-{
-    std::unique_ptr<Stream> file = disk.PlainFile(path);
-    if (!file->OpenRead())
-        return 0;
-    int length = file->Length();
-    file->Close();
-    return Counted(length);
-}
-
 }  // namespace
 
 bool SkipsDirectory(const InstallOptions& options, const Str& entry)
@@ -85,11 +75,13 @@ void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAcc
         // Any other packed flag is a file the copy stage refuses.
         if (file.packed != 0 && file.packed != 1)
             continue;
-        int64_t bytes = file.packed == 0 ? PlainLength(disk, JoinPath(setupDir, file.path))
+        // A plain file's length as the CD's folder lists it: at ten
+        // thousand files, opening each would hold the wizard back seconds.
+        int64_t bytes = file.packed == 0 ? Counted(disk.PlainLength(JoinPath(setupDir, file.path)))
                                          : Counted(disk.PackedLength(archivePath, file.path));
         options.componentSizes[ComponentOfPath(file.path)] += bytes;
     }
-    options.componentSizes[Common] += PlainLength(disk, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+    options.componentSizes[Common] += Counted(disk.PlainLength(JoinPath(setupDir, Str(PRODUCT_SETUP_EXE))));
 }
 
 int InstallPathExcess(const InstallPlan& plan, const Str& installDir)

@@ -12,6 +12,11 @@ std::unique_ptr<Stream> RealDisk::PlainFile(const Str& path)
     return std::make_unique<FileStream>(path);
 }
 
+int RealDisk::PlainLength(const Str& path)
+{
+    return ListedFileLength(path);
+}
+
 std::unique_ptr<Stream> RealDisk::Destination(const Str& path, const Str& source, const Str& archive)
 {
     auto file = std::make_unique<FileStream>(path);

@@ -64,6 +64,9 @@ public:
     virtual ~DiskAccess() = default;
     // A closed stream on the file at path, to read or to write.
     virtual std::unique_ptr<Stream> PlainFile(const Str& path) = 0;
+    // The length of the file at path, as its folder lists it; -1 when there
+    // is no such file or its length passes the 32-bit count.
+    virtual int PlainLength(const Str& path) = 0;
     // A closed stream to write the file at path, whose OpenWrite fails and
     // leaves the file as it is when path reaches source or archive (either
     // may be empty) by whatever spelling, judged by the object and not by
@@ -95,6 +98,7 @@ public:
 class RealDisk : public DiskAccess {
 public:
     std::unique_ptr<Stream> PlainFile(const Str& path) override;
+    int PlainLength(const Str& path) override;
     std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override;
     std::unique_ptr<Stream> PackedMember(const Str& archivePath, const Str& name) override;
     int PackedLength(const Str& archivePath, const Str& name) override;

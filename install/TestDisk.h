@@ -110,6 +110,7 @@ public:
     {
         return WithFault(RealDisk::PlainFile(HostPath(path)), path);
     }
+    int PlainLength(const Str& path) override { return RealDisk::PlainLength(HostPath(path)); }
     std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override
     {
         return WithFault(RealDisk::Destination(HostPath(path), HostPath(source), HostPath(archive)), path);

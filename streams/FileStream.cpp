@@ -279,6 +279,23 @@ bool FileExists(const Str& path)
     return true;
 }
 
+int ListedFileLength(const Str& path)
+{
+#if defined(_WIN32)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.IsEmpty() || !GetFileAttributesExA(path.CStr(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || data.nFileSizeHigh != 0 ||
+        data.nFileSizeLow > 0x7FFFFFFFu)
+        return -1;
+    return static_cast<int>(data.nFileSizeLow);
+#else
+    struct stat listed;
+    if (path.IsEmpty() || stat(path.CStr(), &listed) != 0 || !S_ISREG(listed.st_mode) || listed.st_size > 0x7FFFFFFF)
+        return -1;
+    return static_cast<int>(listed.st_size);
+#endif
+}
+
 bool RenameFile(const Str& oldPath, const Str& newPath)
 {
     return rename(oldPath.CStr(), newPath.CStr()) == 0;

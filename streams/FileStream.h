@@ -82,6 +82,11 @@ private:
 
 // False for an empty path; otherwise whether path opens for binary reading.
 bool FileExists(const Str& path);
+// The length of the file at path as its folder lists it, without opening
+// it (a look-up by name, where an open costs the system a handle made and
+// closed); -1 for a path that names no file, a folder, or a file too long
+// for the 32-bit count.
+int ListedFileLength(const Str& path);
 bool RenameFile(const Str& oldPath, const Str& newPath);
 // Puts from's bytes on the disk, then gives them the name to in one step,
 // replacing a file of that name: at every moment to is the old file or the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,23 @@ TEST(FileHelpers, ExistsRenameRemove)
     EXPECT_TRUE(RemoveFile(b));
     EXPECT_FALSE(FileExists(b));
     EXPECT_FALSE(RemoveFile(b));
+}
+
+TEST(FileHelpers, ListedFileLengthWithoutOpeningTheFile)
+{
+    TempDir dir;
+    WriteWholeFile(dir.File("some.bin"), std::string(70000, 's'));
+    WriteWholeFile(dir.File("empty.bin"), "");
+    std::filesystem::create_directory(dir.File("folder"));
+    const struct {
+        std::string path;
+        int length;
+    } cases[] = {
+        {dir.File("some.bin"), 70000}, {dir.File("empty.bin"), 0},   {dir.File("missing.bin"), -1},
+        {dir.File("folder"), -1},      {std::string(), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.length, ListedFileLength(Str(c.path.c_str()))) << c.path;
 }
 
 #if defined(_WIN32)

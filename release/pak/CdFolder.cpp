@@ -40,6 +40,7 @@ std::string Path(const Str& s)
 class CdDisk : public DiskAccess {
 public:
     std::unique_ptr<Stream> PlainFile(const Str& path) override { return real.PlainFile(Host(path)); }
+    int PlainLength(const Str& path) override { return real.PlainLength(Host(path)); }
     std::unique_ptr<Stream> Destination(const Str& path, const Str& source, const Str& archive) override
     {
         return real.Destination(Host(path), Host(source), Host(archive));
