@@ -134,7 +134,7 @@ Section
   WriteUninstaller "\$INSTDIR\Uninstall.exe"
   WriteRegStr HKLM "Software\Brenlo\Quorvex" "PATH" "\$INSTDIR"
   WriteRegStr HKLM "Software\Brenlo\Quorvex" "MENU" "Brenlo Bench\Quorvex"
-  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex" "UninstallString" "\$INSTDIR\Uninstall.exe"
+  WriteRegStr HKLM "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvex" "UninstallString" "\$\"\$INSTDIR\Uninstall.exe\$\""
   CreateDirectory "\$SMPROGRAMS\Brenlo Bench\Quorvex"
   CreateShortcut "\$SMPROGRAMS\Brenlo Bench\Quorvex\Quorvex Editor.lnk" "\$INSTDIR\Editor.exe"
   CreateShortcut "\$SMPROGRAMS\Brenlo Bench\Quorvex\Quorvex Engine.lnk" "\$INSTDIR\QUORVEX.EXE"

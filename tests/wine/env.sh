@@ -52,21 +52,23 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
-    for n in $(seq 90 199); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 1 100); do
-            [ -e "/tmp/.X11-unix/X$n" ] && break
-            sleep 0.1
-        done
-        if kill -0 "$xvfb_pid" 2>/dev/null; then
-            export DISPLAY=":$n"
-            break
-        fi
-        xvfb_pid=""
+    # Xvfb takes a free display itself and writes its number once it
+    # listens there: two environments started at the same moment never
+    # share one, as they could when each picked a number not yet locked.
+    display_file=$(mktemp "${TMPDIR:-/tmp}/kit-display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 300); do
+        grep -q '^[0-9][0-9]*$' "$display_file" 2>/dev/null && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
     done
-    [ -n "${DISPLAY:-}" ] || { echo "env.sh: could not start Xvfb" >&2; exit 1; }
+    number=$(head -n 1 "$display_file" 2>/dev/null || true)
+    rm -f "$display_file"
+    case $number in
+    '' | *[!0-9]*) xvfb_pid=""; echo "env.sh: could not start Xvfb" >&2; exit 1 ;;
+    esac
+    export DISPLAY=":$number"
 fi
 
 if [ ! -f "$prefix/system.reg" ]; then
