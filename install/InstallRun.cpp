@@ -1,5 +1,7 @@
 #include "install/InstallRun.h"
 
+#include <windows.h>
+
 #include "core/Product.h"
 #include "install/Components.h"
 #include "install/InstallLog.h"
@@ -49,6 +51,25 @@ InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, c
 
 bool InstallRun::RunInstall()
 {
+    // An uninstall of this folder may have left files in use, their
+    // folders, its log, its program and the folder itself to the system's
+    // next start: whatever this run puts there stays. A run that fails or
+    // is cancelled asks for those deletions again, for what is still there
+    // (the undo put back what was), so that the earlier uninstall is still
+    // finished by the restart.
+    DynArray<Str> pending;
+    KeepAtNextStartWithin(options.installDir, pending);
+    if (RunSteps())
+        return true;
+    for (int i = 0; i < pending.Count(); ++i) {
+        if (GetFileAttributesA(pending[i].CStr()) != INVALID_FILE_ATTRIBUTES)
+            RemoveAtNextStart(pending[i]);
+    }
+    return false;
+}
+
+bool InstallRun::RunSteps()
+{
     // Write-ahead: each item's line reaches the file before the item is
     // made, and each step ends with the log on the disk, so that a run cut
     // off at any moment leaves a log naming everything it made. The
@@ -62,11 +83,6 @@ bool InstallRun::RunInstall()
     // installation must be able to come back whole: its log is copied
     // aside (the log stands under its own name at every moment), and the
     // copy stage keeps aside every file it replaces.
-    //
-    // An uninstall of this folder may have left files in use, their
-    // folders, its log, its program and the folder itself to the system's
-    // next start: whatever this run puts there stays.
-    KeepAtNextStartWithin(options.installDir);
     InstallPlan earlier;
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);

@@ -35,6 +35,9 @@ public:
     void CreateShortcuts();
 
 private:
+    // The install itself, once the deletions at the next start inside the
+    // install directory are taken back.
+    bool RunSteps();
     // Writes line to the log, asking about the log while it does not go.
     bool LogLine(Stream& log, const Str& line);
     // Takes back what the run made up to the end of the copy; earlierKept:

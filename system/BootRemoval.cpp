@@ -20,9 +20,21 @@ bool RemoveAtNextStart(const Str& path)
 
 namespace {
 
+// A path of the system's list in the program's code page.
+Str Narrow(const std::wstring& wide)
+{
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 1)
+        return Str();
+    std::string narrow(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &narrow[0], n, nullptr, nullptr);
+    return Str(narrow.c_str());
+}
+
 // Takes back every deletion at the next start whose path is path itself
-// or, with within, any path inside it (letter case ignored).
-void TakeBack(const Str& path, bool within)
+// or, with within, any path inside it (letter case ignored); each one's
+// path, when takenBack is given.
+void TakeBack(const Str& path, bool within, DynArray<Str>* takenBack)
 {
     int n = MultiByteToWideChar(CP_ACP, 0, path.CStr(), -1, nullptr, 0);
     if (n <= 1)
@@ -63,6 +75,8 @@ void TakeBack(const Str& path, bool within)
         if (target.empty() &&
             (inside || CompareStringOrdinal(source.c_str(), -1, ours.c_str(), -1, TRUE) == CSTR_EQUAL)) {
             changed = true;
+            if (takenBack != nullptr)
+                takenBack->Append(Narrow(source.substr(4)));
             continue;
         }
         kept += source + L'\0' + target + L'\0';
@@ -82,10 +96,10 @@ void TakeBack(const Str& path, bool within)
 
 void KeepAtNextStart(const Str& path)
 {
-    TakeBack(path, false);
+    TakeBack(path, false, nullptr);
 }
 
-void KeepAtNextStartWithin(const Str& directory)
+void KeepAtNextStartWithin(const Str& directory, DynArray<Str>& takenBack)
 {
-    TakeBack(directory, true);
+    TakeBack(directory, true, &takenBack);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DynArray.h"
 #include "core/Str.h"
 
 // Deletions the system performs at its next start, before any program runs
@@ -20,5 +21,7 @@ void KeepAtNextStart(const Str& path);
 // Takes back every deletion at the next start asked for directory or for
 // any path inside it: an install into a folder whose uninstall was left to
 // the next start (a file in use, its folders and the log) keeps everything
-// it puts there, its new log among them.
-void KeepAtNextStartWithin(const Str& directory);
+// it puts there, its new log among them. takenBack gets the paths whose
+// deletion was taken back, in the order they were asked for, so that a run
+// that fails can ask for them again.
+void KeepAtNextStartWithin(const Str& directory, DynArray<Str>& takenBack);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,9 +109,15 @@ TEST(BootRemoval, KeepWithinTakesBackTheFolderAndWhatLiesInsideIt)
     ASSERT_TRUE(MoveFileExA("C:\\kit-boot\\Quorvex\\a.new", "C:\\kit-boot\\Quorvex\\a.dll",
                             MOVEFILE_DELAY_UNTIL_REBOOT));
 
-    KeepAtNextStartWithin(Str("c:\\KIT-BOOT\\quorvex"));
+    DynArray<Str> takenBack;
+    KeepAtNextStartWithin(Str("c:\\KIT-BOOT\\quorvex"), takenBack);
     // The folder above, the neighbour and the rename stay.
     EXPECT_EQ("\\??\\C:\\kit-boot\\Quorvex Tools\\Tool.exe||\\??\\C:\\kit-boot||"
               "\\??\\C:\\kit-boot\\Quorvex\\a.new|\\??\\C:\\kit-boot\\Quorvex\\a.dll|",
               Pending());
+    // What was taken back, in the order it was asked for.
+    std::vector<std::string> back;
+    for (int i = 0; i < takenBack.Count(); ++i)
+        back.push_back(takenBack[i].CStr());
+    EXPECT_EQ((std::vector<std::string>{asked[0], asked[1], asked[2], asked[3], asked[4]}), back);
 }

@@ -567,19 +567,40 @@ TEST_F(PowerCut, EngineHeldThroughTheUninstallCancel)
     // The engine and the log that names it stay for the next start, which
     // deletes the engine first, then the log, then the folder; the values
     // and the entry are gone.
-    EXPECT_EQ((std::vector<std::string>{product::EngineFile, PRODUCT_UNINSTALL_LOG}), ListFiles(HeldDir()));
-    std::string pending = PendingRemovals();
-    size_t engineAt = pending.find("\\??\\" + engineFile + "||");
-    size_t logAt = pending.find("\\??\\" + log + "||");
-    size_t dirAt = pending.find("\\??\\" + HeldDir() + "||");
-    EXPECT_NE(std::string::npos, engineAt) << pending;
-    EXPECT_NE(std::string::npos, logAt) << pending;
-    EXPECT_NE(std::string::npos, dirAt) << pending;
-    EXPECT_LT(engineAt, logAt);
-    EXPECT_LT(logAt, dirAt);
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
-    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
-    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Held"));
+    auto expectLeftToTheNextStart = [&](const char* when) {
+        EXPECT_EQ((std::vector<std::string>{product::EngineFile, PRODUCT_UNINSTALL_LOG}), ListFiles(HeldDir()))
+            << when;
+        std::string pending = PendingRemovals();
+        size_t engineAt = pending.find("\\??\\" + engineFile + "||");
+        size_t logAt = pending.find("\\??\\" + log + "||");
+        size_t dirAt = pending.find("\\??\\" + HeldDir() + "||");
+        EXPECT_NE(std::string::npos, engineAt) << when << ": " << pending;
+        EXPECT_NE(std::string::npos, logAt) << when << ": " << pending;
+        EXPECT_NE(std::string::npos, dirAt) << when << ": " << pending;
+        EXPECT_LT(engineAt, logAt) << when;
+        EXPECT_LT(logAt, dirAt) << when;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey)) << when;
+        EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry)) << when;
+        EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Held")) << when;
+    };
+    expectLeftToTheNextStart("after the uninstall");
+
+    // Setup again into that folder takes those deletions back, and once it
+    // is cancelled (a folder where QUORVEX.HTM goes, the plan's last file)
+    // asks for them again: the restart still finishes the uninstall.
+    const std::string blocker = HeldDir() + "\\QUORVEX.HTM";
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    {
+        ScratchDir cd("power-cd");
+        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, HeldDir(), heldMenu, NothingOptional));
+        run.Next();
+        EXPECT_EQ("Cannot create " + blocker + "...", run.AnswerBox(IDCANCEL));
+        EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
+    }
+    ASSERT_TRUE(RemoveDirectoryA(blocker.c_str()));
+    expectLeftToTheNextStart("after a cancelled install over it");
 }
 
 TEST_F(PowerCut, AfterTheRestartTheHeldEngineIsGone)

@@ -13,6 +13,10 @@
 set -euo pipefail
 exe=$1
 [ -n "${WINEPREFIX:-}" ] || { echo "power-cut-test.sh: runs inside tests/wine/env.sh" >&2; exit 77; }
+# However the script ends, a half that failed included, nothing of the
+# prefix outlives it: the uninstaller the first half leaves waiting at Quit
+# would hold the test runner's output open until its time-out.
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 KIT_POWER_CUT_PHASE=quit wine "$exe" --gtest_filter='PowerCut.EngineHeldThroughTheUninstallCancel:PowerCut.UninstallerLeftAtQuit'
 # The power goes: every process of the prefix, the batch among them, dies.
