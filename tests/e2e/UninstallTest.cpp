@@ -202,13 +202,19 @@ protected:
     ScratchDir target{"target"};
 };
 
-// Sets or clears the host's immutable flag of a file of the prefix (chattr,
-// started through Wine), which no program of the prefix can clear: its
-// deletion is reported done, and the file stays. False when the flag could
-// not be set or cleared: chattr needs root and a file system that keeps it.
-bool SetImmutable(const std::string& file, bool on)
+// How the host keeps a file of the prefix from going, in a way no program
+// of the prefix can undo: Wine reports the file's deletion done, and it
+// stays. A file mounted on itself needs the right to mount (a mount point
+// is never unlinked: EBUSY); the immutable flag needs root with the
+// capability for it (a container may lack it) and a file system that keeps
+// the flag.
+enum class Pin { Mounted, Immutable };
+
+// Pins the file (on) or lets it go, the host's command started through
+// Wine; false when that did not happen.
+bool SetPinned(const std::string& file, Pin way, bool on)
 {
-    std::string marker = file + ".flagged";
+    std::string marker = file + ".pinned";
     std::string unix = UnixPath(file);
     std::string unixMarker = UnixPath(marker);
     // One word for Wine's split and for sh's: no blank and no quote.
@@ -216,20 +222,43 @@ bool SetImmutable(const std::string& file, bool on)
         if (path->empty() || path->find_first_of(" \"'") != std::string::npos)
             return false;
     }
+    std::string command;
+    if (way == Pin::Immutable)
+        command = std::string("/usr/bin/chattr ") + (on ? "+i " : "-i ") + unix;
+    else
+        command = on ? "/bin/mount --bind " + unix + " " + unix : "/bin/umount " + unix;
     DeleteFileA(marker.c_str());
-    bool done = hostlink::RunAndWait("/bin/sh -c \"/usr/bin/chattr " + std::string(on ? "+i " : "-i ") + unix +
-                                         " && /usr/bin/touch " + unixMarker + "\"",
+    bool done = hostlink::RunAndWait("/bin/sh -c \"" + command + " && /usr/bin/touch " + unixMarker + "\"",
                                      [&] { return Exists(marker); });
     DeleteFileA(marker.c_str());
     return done;
 }
 
-// Clears the flag when the test ends, however it ends, so that the test's
-// folders can go.
-struct ImmutableFile {
-    explicit ImmutableFile(const std::string& path) : path(path) {}
-    ~ImmutableFile() { SetImmutable(path, false); }
+// The first way of pinning that this machine allows, tried both ways on a
+// file of the test's own; false when none does.
+bool PinningWay(const std::string& probe, Pin& way)
+{
+    if (!WriteFile(probe, "probe"))
+        return false;
+    bool found = false;
+    for (Pin candidate : {Pin::Mounted, Pin::Immutable}) {
+        if (SetPinned(probe, candidate, true)) {
+            found = SetPinned(probe, candidate, false);
+            way = candidate;
+            break;
+        }
+    }
+    DeleteFileA(probe.c_str());
+    return found;
+}
+
+// Lets the file go when the test ends, however it ends, so that the
+// test's folders can go.
+struct PinnedFile {
+    PinnedFile(const std::string& path, Pin way) : path(path), way(way) {}
+    ~PinnedFile() { SetPinned(path, way, false); }
     std::string path;
+    Pin way;
 };
 
 }  // namespace
@@ -846,25 +875,21 @@ TEST_F(Uninstall, AFileARunningEngineHoldsGetsTheBoxAndGoesOnRetryOnceTheEngineI
 
 TEST_F(Uninstall, AFileThatCannotBeDeletedKeepsTheRecordUntilItCanGo)
 {
-    // Whether the flag can be had at all is asked of a file of its own
-    // before anything is installed: a skip leaves no installation behind.
-    const std::string probe = target.File("probe");
-    ASSERT_TRUE(WriteFile(probe, "probe"));
-    bool flagged = SetImmutable(probe, true);
-    ASSERT_TRUE(!flagged || SetImmutable(probe, false));
-    DeleteFileA(probe.c_str());
-    if (!flagged)
-        GTEST_SKIP() << "chattr +i needs root, the capability and a file system that keeps the flag";
+    // How the file is kept is asked of a file of the test's own before
+    // anything is installed: a skip leaves no installation behind.
+    Pin way = Pin::Mounted;
+    if (!PinningWay(target.File("probe"), way))
+        GTEST_SKIP() << "neither mount --bind nor chattr +i is allowed here";
 
     MachineState before = Snapshot(cd.Path());
     InstallEverything();
-    // Read-only for Windows, immutable for the host's file system: the
-    // uninstaller clears the first, not the second, and Wine reports the
-    // file's deletion done while it stays.
+    // Read-only for Windows, pinned by the host: the uninstaller clears the
+    // first, not the second, and Wine reports the file's deletion done
+    // while it stays.
     const std::string stuck = Dir() + "\\QUORVEX.HTM";
     ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY));
-    ImmutableFile guard(stuck);
-    ASSERT_TRUE(SetImmutable(stuck, true));
+    PinnedFile guard(stuck, way);
+    ASSERT_TRUE(SetPinned(stuck, way, true));
 
     {
         SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
@@ -885,7 +910,7 @@ TEST_F(Uninstall, AFileThatCannotBeDeletedKeepsTheRecordUntilItCanGo)
     EXPECT_FALSE(Exists(DesktopFolder() + "\\Quorvex.lnk"));
 
     // Once the file can go, the entry's command finishes the job.
-    ASSERT_TRUE(SetImmutable(stuck, false));
+    ASSERT_TRUE(SetPinned(stuck, way, false));
     SetupRun again(Dir(), PRODUCT_UNINSTALL_EXE);
     StartAndConfirm(again, IDYES);
     QuitAfterTheSteps(again);
