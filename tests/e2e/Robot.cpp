@@ -76,10 +76,25 @@ Process Process::Start(const std::string& exe, const std::string& workingDir, co
     std::string command = "\"" + exe + "\"" + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        dir.empty() ? nullptr : dir.c_str(), &startup, &p.info)) {
+    // Wine refuses a start now and then with ERROR_INTERNAL_ERROR (the new
+    // process failed to come up; seen once in about forty runs of the
+    // suite, with the program's file in place): such a start is tried
+    // again, a few times, before the test is told.
+    BOOL started = FALSE;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+        if (attempt > 0)
+            Sleep(250);
+        started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                                 dir.empty() ? nullptr : dir.c_str(), &startup, &p.info);
+        error = started ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_INTERNAL_ERROR)
+            break;
+        fprintf(stderr, "robot: %s refused to start (error %lu), tried again\n", exe.c_str(),
+                static_cast<unsigned long>(error));
+    }
+    if (!started) {
         // What a test that finds its program not started cannot see.
-        DWORD error = GetLastError();
         DWORD attributes = GetFileAttributesA(exe.c_str());
         fprintf(stderr, "robot: %s did not start: error %lu; the file %s\n", exe.c_str(),
                 static_cast<unsigned long>(error),
