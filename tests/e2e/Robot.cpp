@@ -80,18 +80,18 @@ Process Process::Start(const std::string& exe, const std::string& workingDir, co
     // process failed to come up; seen once in about forty runs of the
     // suite, with the program's file in place): such a start is tried
     // again, a few times, before the test is told.
+    const int attempts = 4;
     BOOL started = FALSE;
     DWORD error = ERROR_SUCCESS;
-    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
-        if (attempt > 0)
-            Sleep(250);
+    for (int attempt = 1;; ++attempt) {
         started = CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                  dir.empty() ? nullptr : dir.c_str(), &startup, &p.info);
         error = started ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_INTERNAL_ERROR)
+        if (error != ERROR_INTERNAL_ERROR || attempt == attempts)
             break;
         fprintf(stderr, "robot: %s refused to start (error %lu), tried again\n", exe.c_str(),
                 static_cast<unsigned long>(error));
+        Sleep(250);
     }
     if (!started) {
         // What a test that finds its program not started cannot see.

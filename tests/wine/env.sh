@@ -66,7 +66,7 @@ if [ -z "${DISPLAY:-}" ]; then
     number=$(head -n 1 "$display_file" 2>/dev/null || true)
     rm -f "$display_file"
     case $number in
-    '' | *[!0-9]*) xvfb_pid=""; echo "env.sh: could not start Xvfb" >&2; exit 1 ;;
+    '' | *[!0-9]*) echo "env.sh: could not start Xvfb" >&2; exit 1 ;;
     esac
     export DISPLAY=":$number"
 fi
