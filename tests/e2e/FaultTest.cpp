@@ -117,17 +117,15 @@ void StoreAt(std::string& pak, size_t at, uint32_t value)
     pak.replace(at, 4, reinterpret_cast<char*>(raw), 4);
 }
 
-class Fault : public ::testing::Test {
+class Fault : public SampleCdTest {
 protected:
     void SetUp() override
     {
-        std::string missing = MissingSample();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
+        SampleCdTest::SetUp();
+        if (Stopped())
+            return;
         RemoveTree(ProgramsFolder() + "\\Brenlo Test");
         DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
         ASSERT_TRUE(WriteFile(outside.File("victim.txt"), "keep me"));
         ASSERT_TRUE(CreateDirectoryA(outside.File("empty").c_str(), nullptr));
         checkOutside = true;
@@ -213,7 +211,6 @@ protected:
     }
 
     std::string menu = "Brenlo Test\\Quorvex";
-    ScratchDir cd{"cd"};
     ScratchDir target{"target"};
     ScratchDir outside{"outside"};
     bool checkOutside = false;
@@ -298,7 +295,7 @@ protected:
         if (!missing.empty())
             GTEST_SKIP() << missing;
         Fault::SetUp();
-        if (IsSkipped() || HasFatalFailure())
+        if (Stopped())
             return;
         ASSERT_TRUE(disc.Fill());
     }

@@ -66,17 +66,15 @@ std::string Today()
     return text;
 }
 
-class Install : public ::testing::Test {
+class Install : public SampleCdTest {
 protected:
     void SetUp() override
     {
-        std::string missing = MissingSample();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
+        SampleCdTest::SetUp();
+        if (Stopped())
+            return;
         RemoveTree(ProgramsFolder() + "\\" + menu);
         DeleteFileA((DesktopFolder() + "\\Quorvex.lnk").c_str());
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
         manifestText = ReadFile(KIT_SOURCE_MANIFEST);
         manifest = ReadManifest(manifestText);
         ASSERT_EQ(563u, manifest.size());
@@ -247,7 +245,6 @@ protected:
     std::string manifestText;
     std::vector<ManifestLine> manifest;
     std::string lastCaption;
-    ScratchDir cd{"cd"};
     ScratchDir target{"target"};
 };
 

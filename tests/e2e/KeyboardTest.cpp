@@ -126,15 +126,14 @@ POINT CentreOfWindow(HWND window)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public SampleCdTest {
 protected:
+    Keyboard() : SampleCdTest("keys-cd", false) {}
     void SetUp() override
     {
-        std::string missing = MissingSample(false);
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        SampleCdTest::SetUp();
+        if (Stopped())
+            return;
         RemoveTree(ProgramsFolder() + "\\" + menuFolder);
     }
     void TearDown() override
@@ -149,7 +148,6 @@ protected:
     void Wizard(DWORD pid);
     void Uninstall();
 
-    ScratchDir cd{"keys-cd"};
     ScratchDir target{"keys-target"};
     const std::string installDir = target.File("Quorvex");
     const std::string menuFolder = "Quorvex Keys";

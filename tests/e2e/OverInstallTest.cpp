@@ -49,15 +49,13 @@ std::string HeldText(const std::string& path)
     return "Cannot create " + path + "... If the Quorvex is running, please close it and press Retry.";
 }
 
-class OverInstall : public ::testing::Test {
+class OverInstall : public SampleCdTest {
 protected:
     void SetUp() override
     {
-        std::string missing = MissingSample();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        SampleCdTest::SetUp();
+        if (Stopped())
+            return;
         before = Snapshot(cd.Path());
     }
     void TearDown() override
@@ -102,7 +100,6 @@ protected:
 
     const char* menu = "Quorvex Over";
     const char* otherMenu = "Brenlo Over\\Quorvex";
-    ScratchDir cd{"cd"};
     ScratchDir target{"target"};
     MachineState before;
 };

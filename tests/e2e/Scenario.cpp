@@ -513,4 +513,13 @@ bool SetupRun::WaitExit(DWORD& exitCode, DWORD timeoutMs)
     return process.WaitExit(timeoutMs, exitCode);
 }
 
+void SampleCdTest::SetUp()
+{
+    std::string missing = MissingSample(needsProduct);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    ClearProductRegistry();
+    ASSERT_TRUE(CopySampleCd(cd.Path()));
+}
+
 }  // namespace scenario

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,5 +161,22 @@ private:
 // to the install-directory page; fails the test when a page is not as
 // expected on the way.
 bool WizardToInstallDir(SetupRun& run);
+
+// The start that the install scenarios share: skipped, saying why, without
+// the sample (MissingSample); a clean product key; a copy of the sample CD
+// in a folder of its own, cd. A fixture's own SetUp calls this one first
+// and stops when it skipped or failed.
+class SampleCdTest : public ::testing::Test {
+protected:
+    explicit SampleCdTest(const char* cdName = "cd", bool needsProduct = true)
+        : cd(cdName), needsProduct(needsProduct) {}
+    void SetUp() override;
+    bool Stopped() const { return IsSkipped() || HasFatalFailure(); }
+
+    ScratchDir cd;
+
+private:
+    bool needsProduct;
+};
 
 }  // namespace scenario

@@ -134,15 +134,14 @@ std::string NameOf(int n, bool wide = false)
     return name;
 }
 
-class TypedFolders : public ::testing::Test {
+class TypedFolders : public SampleCdTest {
 protected:
+    TypedFolders() : SampleCdTest("typed-cd") {}
     void SetUp() override
     {
-        std::string missing = MissingSample();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
+        SampleCdTest::SetUp();
+        if (Stopped())
+            return;
         for (const std::string& dir : SentinelFolders())
             ASSERT_TRUE(WriteFile(dir + "\\" + SentinelName, SentinelText)) << dir;
         cdBefore = TreeBytes(cd.Path());
@@ -275,7 +274,6 @@ protected:
 
     static constexpr char SentinelName[] = "kit-typed-sentinel.txt";
     static constexpr char SentinelText[] = "typed folders must not reach me";
-    ScratchDir cd{"typed-cd"};
     ScratchDir target{"typed-target"};
     std::map<std::string, std::string> cdBefore;
     std::vector<std::string> rootBefore;

@@ -58,16 +58,8 @@ HWND TopWindowAt(POINT at)
     return hit != nullptr ? GetAncestor(hit, GA_ROOT) : nullptr;
 }
 
-class Uninstall : public ::testing::Test {
+class Uninstall : public SampleCdTest {
 protected:
-    void SetUp() override
-    {
-        std::string missing = MissingSample();
-        if (!missing.empty())
-            GTEST_SKIP() << missing;
-        ClearProductRegistry();
-        ASSERT_TRUE(CopySampleCd(cd.Path()));
-    }
     void TearDown() override
     {
         ClearProductRegistry();
@@ -198,7 +190,6 @@ protected:
     }
 
     std::string menu = "Brenlo Test\\Quorvex";
-    ScratchDir cd{"cd"};
     ScratchDir target{"target"};
 };
 
