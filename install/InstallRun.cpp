@@ -9,6 +9,7 @@
 #include "streams/FileStream.h"
 #include "system/BootRemoval.h"
 #include "system/FileTypes.h"
+#include "system/FolderSecurity.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
 #include "system/Shortcuts.h"
@@ -172,7 +173,7 @@ bool InstallRun::CreateDirectories(Stream& log)
                 return false;
         }
         Str path = JoinPath(options.installDir, entry);
-        while (!CreateDirectoryTree(path, &createdDirectories)) {
+        while (!CreateInstallDirectoryTree(path, &createdDirectories)) {
             if (!prompts.AskRetry(InstallProblem::DirectoryNotCreated, path))
                 return false;
         }

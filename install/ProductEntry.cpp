@@ -5,6 +5,11 @@
 #include "core/Product.h"
 #include "system/PathRules.h"
 
+Str ProductVersion()
+{
+    return Str(PRODUCT_VERSION);
+}
+
 UninstallEntry ProductUninstallEntry(const InstallOptions& options)
 {
     Str program = JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_EXE));
@@ -14,7 +19,7 @@ UninstallEntry ProductUninstallEntry(const InstallOptions& options)
     entry.displayName = Str(PRODUCT_TITLE);
     entry.uninstallString = Str("\"") + program + "\"";
     entry.displayIcon = program + ",0";
-    entry.displayVersion = Str(PRODUCT_VERSION);
+    entry.displayVersion = ProductVersion();
     entry.publisher = Str(PRODUCT_COMPANY);
     entry.installLocation = options.installDir;
     entry.installDate.Format("%04u%02u%02u", today.wYear, today.wMonth, today.wDay);

@@ -10,3 +10,6 @@
 // components' size as the wizard counts it, in KiB rounded up. Settings
 // offers neither Modify nor Repair: Setup is run again from the CD for both.
 UninstallEntry ProductUninstallEntry(const InstallOptions& options);
+
+// The release's version, which the entry names (make cd VERSION=...).
+Str ProductVersion();

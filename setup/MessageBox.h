@@ -12,6 +12,9 @@ constexpr int ButtonNo = 7;
 // The box styles the program uses (buttons and icon).
 constexpr unsigned RetryCancelStop = 0x15;
 constexpr unsigned YesNoQuestion = 0x24;
+// No is the default button (MB_DEFBUTTON2): for a question whose Yes loses
+// something.
+constexpr unsigned YesNoQuestionNoDefault = 0x124;
 constexpr unsigned OkExclamation = 0x30;
 constexpr unsigned YesNoExclamation = 0x34;
 constexpr unsigned OkInformation = 0x40;

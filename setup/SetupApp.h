@@ -53,6 +53,14 @@ private:
     int AdvanceFromMenuFolder(int index);
     int AdvanceFromComponents(int index);
     void FinishInstall();
+    // Whether there is an installation: its PATH value names a folder that
+    // holds its log.
+    bool HasInstallation() const;
+    // The question of an older CD over the newer installation in
+    // installedDir, of version installedVersion, No the default; with the
+    // open folder's sentence when the install is to go into that folder.
+    // True for Yes.
+    bool ConfirmOlderVersion(const Str& installedVersion, bool installedHere) const;
     // Whether dir is another folder than that of an installation there is.
     bool IsAnotherFolder(const Str& dir) const;
     // Uninstalls the installation in installedDir through the uninstall run.

@@ -95,6 +95,14 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57462, "Some files were in use. Restart your computer to finish the uninstallation..."},
     {57463, "Some files could not be deleted. Run the uninstallation again to finish it..."},
     {57464, "... It is in use by %s: please close it and press Retry."},
+    {57490, " already exist."},
+    {57491, " Users who are not administrators can change the files in it, and so the Quorvex installed there."},
+    {57492, " Quorvex %s is installed in it, and this CD holds version %s."},
+    {57493, " An earlier Quorvex without a version number is installed in it, and this CD holds version %s."},
+    {57494, " Install here anyway ?"},
+    {57495, "Quorvex %s is installed in %s. This CD holds the older version %s: installing it replaces the newer files with older ones."},
+    {57496, "\nInstall the older version anyway ?"},
+    {57497, "Older version"},
 };
 
 std::string SetupExePath()

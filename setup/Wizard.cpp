@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include "core/Product.h"
+#include "core/Version.h"
 #include "install/Components.h"
 #include "install/InstallRun.h"
+#include "install/ProductEntry.h"
 #include "setup/ComponentsPage.h"
 #include "setup/CopyProgressDialog.h"
 #include "setup/InstallDirPage.h"
@@ -18,6 +20,8 @@
 #include "streams/FileStream.h"
 #include "streams/ResourceStream.h"
 #include "system/DiskSpace.h"
+#include "system/FileTypes.h"
+#include "system/FolderSecurity.h"
 #include "system/PathRules.h"
 #include "system/Paths.h"
 #include "system/Registry.h"
@@ -100,6 +104,39 @@ void ShowRefusal(const Str& typed, PathFault fault, int excess, bool menuField)
     // The typed text is never a format: a "%" in it stays a "%".
     Str text = fault == PathFault::Empty ? why : typed + why;
     ShowMessageBox(text, LoadText(menuField ? IDS_MENU_CAPTION : IDS_DIR_CAPTION), OkExclamation);
+}
+
+// The version of the installation there is, from its uninstall entry;
+// empty for one whose entry names none (an earlier kit's) or that has none.
+Str InstalledVersion()
+{
+    UninstallEntry entry;
+    if (!ReadUninstallEntry(Str(PRODUCT_TITLE), entry))
+        return Str();
+    return entry.displayVersion;
+}
+
+// The sentence of an existing folder that users who are not administrators
+// can change, or nothing.
+Str OpenFolderSentence(const Str& dir)
+{
+    return IsFolderOpen(dir) ? LoadText(IDS_DIR_OPEN) : Str();
+}
+
+// "dir already exist. Install here anyway ?", with the versions of the
+// installation in it and of this CD where there is one (installed is then
+// its version) and the open folder's sentence where it is open.
+Str ExistingFolderQuestion(const Str& dir, const Str* installed)
+{
+    Str version;
+    if (installed != nullptr && installed->IsEmpty())
+        version.Format(LoadText(IDS_NO_VERSION_HERE).CStr(), ProductVersion().CStr());
+    else if (installed != nullptr)
+        version.Format(LoadText(IDS_VERSION_HERE).CStr(), installed->CStr(), ProductVersion().CStr());
+    Str open = OpenFolderSentence(dir);
+    if (version.IsEmpty() && open.IsEmpty())
+        return dir + LoadText(IDS_DIR_EXISTS);
+    return dir + LoadText(IDS_DIR_EXISTS_START) + version + open + LoadText(IDS_INSTALL_HERE_ANYWAY);
 }
 
 // The background window, which owns the pages and the copy window.
@@ -210,6 +247,16 @@ int SetupApp::AdvanceFromInstallDir(int index)
         return index;
     }
     installDir = normal;
+    // An older CD over a newer installation asks first, wherever it is to
+    // go; over the installation's own folder that question is the folder's.
+    Str installedVersion = InstalledVersion();
+    bool installedHere = HasInstallation() && !IsAnotherFolder(installDir);
+    if (HasInstallation() && CompareVersions(installedVersion, ProductVersion()) > 0) {
+        if (!ConfirmOlderVersion(installedVersion, installedHere))
+            return index;
+        if (installedHere)
+            return index + 1;
+    }
     // One product, one installation: an install into another folder
     // uninstalls the one there is first, or stays on the page.
     // It goes before the wizard makes anything for the new one: a run cut
@@ -222,11 +269,11 @@ int SetupApp::AdvanceFromInstallDir(int index)
         UninstallEarlier();
     }
     if (DirectoryExists(installDir)) {
-        int answer = ShowMessageBox(installDir + LoadText(IDS_DIR_EXISTS), LoadText(IDS_DIR_EXISTS_CAPTION),
-                                    YesNoQuestion);
+        Str question = ExistingFolderQuestion(installDir, installedHere ? &installedVersion : nullptr);
+        int answer = ShowMessageBox(question, LoadText(IDS_DIR_EXISTS_CAPTION), YesNoQuestion);
         return answer == ButtonNo ? index : index + 1;
     }
-    while (!CreateDirectoryTree(installDir, &createdDirectories)) {
+    while (!CreateInstallDirectoryTree(installDir, &createdDirectories)) {
         if (ShowMessageBox(installDir + LoadText(IDS_NOT_CREATED), Str(), RetryCancelStop) == ButtonCancel)
             return index;
     }
@@ -301,9 +348,25 @@ void SetupApp::FinishInstall()
     ShowMessageBox(LoadText(IDS_INSTALL_ABORTED), LoadText(IDS_INSTALL_ABORTED_CAPTION), OkExclamation);
 }
 
+bool SetupApp::HasInstallation() const
+{
+    return !installedDir.IsEmpty() && FileExists(JoinPath(installedDir, Str(PRODUCT_UNINSTALL_LOG)));
+}
+
+bool SetupApp::ConfirmOlderVersion(const Str& installedVersion, bool installedHere) const
+{
+    Str question;
+    question.Format(LoadText(IDS_OLDER_VERSION).CStr(), installedVersion.CStr(), installedDir.CStr(),
+                    ProductVersion().CStr());
+    if (installedHere)
+        question += OpenFolderSentence(installedDir);
+    question += LoadText(IDS_OLDER_VERSION_END);
+    return ShowMessageBox(question, LoadText(IDS_OLDER_VERSION_CAPTION), YesNoQuestionNoDefault) == ButtonYes;
+}
+
 bool SetupApp::IsAnotherFolder(const Str& dir) const
 {
-    if (installedDir.IsEmpty() || !FileExists(JoinPath(installedDir, Str(PRODUCT_UNINSTALL_LOG))))
+    if (!HasInstallation())
         return false;
     // Compared in their long forms: a short name or another letter case is
     // the same folder.

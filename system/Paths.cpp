@@ -382,7 +382,7 @@ bool DirectoryExists(const Str& path)
     return saved.Ok() && CanEnter(saved, path);
 }
 
-bool CreateDirectoryTree(const Str& path, DynArray<Str>* created)
+bool CreateDirectoryTree(const Str& path, DynArray<Str>* created, _SECURITY_ATTRIBUTES* security)
 {
     if (TooLong(path))
         return false;
@@ -392,9 +392,9 @@ bool CreateDirectoryTree(const Str& path, DynArray<Str>* created)
             return true;
     }
     int slash = path.FindLast('\\');
-    if (slash >= 0 && !CreateDirectoryTree(path.Left(slash), created))
+    if (slash >= 0 && !CreateDirectoryTree(path.Left(slash), created, security))
         return false;
-    if (_mkdir(path.CStr()) != 0)
+    if (!CreateDirectoryA(path.CStr(), security))
         return false;
     if (created != nullptr)
         created->Append(path);

@@ -4,6 +4,8 @@
 #include "core/Str.h"
 #include "system/PathRules.h"
 
+struct _SECURITY_ATTRIBUTES;
+
 // Free functions over Windows paths held in Str values: backslash
 // separators, a drive written as letter and colon, no forward slashes. The
 // portable rules are system/PathRules. A path has at most MaxPathLength
@@ -46,8 +48,10 @@ bool DirectoryExists(const Str& path);
 // Creates path and every missing ancestor; true when path exists afterwards.
 // The walk upwards stops at the first ancestor that exists. With created,
 // each directory made is appended to it, parents first, so that an undo can
-// remove what this call made and nothing that was there before.
-bool CreateDirectoryTree(const Str& path, DynArray<Str>* created = nullptr);
+// remove what this call made and nothing that was there before. With
+// security, each directory made gets it as it is created
+// (CreateInstallDirectoryTree, system/FolderSecurity, gives one).
+bool CreateDirectoryTree(const Str& path, DynArray<Str>* created = nullptr, _SECURITY_ATTRIBUTES* security = nullptr);
 
 // Removes the directories of created, last first, each while it is empty
 // and not a link, and empties the list. For the undo of CreateDirectoryTree.

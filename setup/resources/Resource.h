@@ -82,6 +82,16 @@
 #define IDS_DIR_KNOWN_FOLDER 57481
 #define IDS_MENU_STARTUP 57482
 #define IDS_MENU_KNOWN_FOLDER 57483
+// The existing folder's question in parts, with what the wizard knows of
+// the folder and of the installation in it; the older version's question.
+#define IDS_DIR_EXISTS_START 57490
+#define IDS_DIR_OPEN 57491
+#define IDS_VERSION_HERE 57492
+#define IDS_NO_VERSION_HERE 57493
+#define IDS_INSTALL_HERE_ANYWAY 57494
+#define IDS_OLDER_VERSION 57495
+#define IDS_OLDER_VERSION_END 57496
+#define IDS_OLDER_VERSION_CAPTION 57497
 // The uninstall's files that stay.
 #define IDS_CANNOT_DELETE 57460
 #define IDS_CLOSE_AND_RETRY 57461

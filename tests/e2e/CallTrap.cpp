@@ -182,6 +182,7 @@ bool CallTrap::StopAt(const char* module, const char* function, const std::funct
             return false;
         // The call starts again at the function's first instruction.
         context.Rip = reinterpret_cast<DWORD64>(address);
+        call = context;
         if (ready()) {
             ThreadContext(pending.dwThreadId, context, true);
             SetBreakpoint(false);
@@ -196,6 +197,19 @@ bool CallTrap::StopAt(const char* module, const char* function, const std::funct
         stepping.push_back(pending.dwThreadId);
         Continue(DBG_CONTINUE);
     }
+}
+
+DWORD64 CallTrap::Argument(int i) const
+{
+    const DWORD64 arguments[] = {call.Rcx, call.Rdx, call.R8, call.R9};
+    return i >= 0 && i < 4 ? arguments[i] : 0;
+}
+
+bool CallTrap::Read(DWORD64 address, void* buffer, size_t n) const
+{
+    SIZE_T got = 0;
+    return process != nullptr &&
+           ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address), buffer, n, &got) != 0 && got == n;
 }
 
 bool CallTrap::Kill()

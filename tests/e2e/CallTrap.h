@@ -29,6 +29,12 @@ public:
     // true, and leaves it standing at that call: true. False when the
     // program ended first or timeoutMs passed.
     bool StopAt(const char* module, const char* function, const std::function<bool()>& ready, DWORD timeoutMs);
+    // While ready() runs, and at the call StopAt stopped at: the call's
+    // first four arguments (RCX, RDX, R8, R9 of the x64 convention).
+    DWORD64 Argument(int i) const;
+    // n bytes of the program's memory at address; false when they cannot
+    // all be read.
+    bool Read(DWORD64 address, void* buffer, size_t n) const;
     // How many calls StopAt let pass before the one it stopped at.
     int CallsPassed() const { return passed; }
     // Ends the program where it stands and waits for its end.
@@ -48,4 +54,5 @@ private:
     BYTE original = 0;
     bool breakpointSet = false;
     int passed = 0;
+    CONTEXT call = {};
 };

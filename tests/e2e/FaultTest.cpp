@@ -878,7 +878,8 @@ TEST_F(DiscFault, SetupKilledDuringTheCopyThenInstalledAgain)
     robot::MessageBoxView box;
     ASSERT_TRUE(second.Box(box));
     EXPECT_EQ(0u, box.text.find(Dir())) << box.text;
-    EXPECT_NE(std::string::npos, box.text.find(" already exist. Install here anyway ?")) << box.text;
+    EXPECT_EQ(Dir().size(), box.text.find(" already exist.")) << box.text;
+    EXPECT_EQ(box.text.size() - 22, box.text.rfind(" Install here anyway ?")) << box.text;
     robot::Answer(box, IDYES);
     robot::WaitGone(box.window);
     ASSERT_EQ(PageKind::MenuFolder, KindOf(second.Page()));

@@ -11,6 +11,8 @@
 #include "manifest/InstallPlan.h"
 #include "release/pak/Archive.h"
 #include "streams/FileStream.h"
+#include "system/AccessRules.h"
+#include "system/FolderSecurity.h"
 
 namespace scenario {
 
@@ -102,6 +104,46 @@ std::string AnswerFinalBox(SetupRun& run, std::string* caption)
     EXPECT_TRUE(run.WaitExit(code));
     EXPECT_EQ(0u, code);
     return box.text;
+}
+
+std::string OpenFolderSentence(const std::string& dir)
+{
+    Str sddl;
+    if (!ReadFolderSecurity(dir.c_str(), sddl))
+        return "";
+    return LetsUntrustedChange(sddl) ? OpenFolder : "";
+}
+
+std::string ExistingFolderQuestion(const std::string& dir, const std::string& versions)
+{
+    std::string open = OpenFolderSentence(dir);
+    if (versions.empty() && open.empty())
+        return dir + " already exist. Install here anyway ?";
+    return dir + " already exist." + versions + open + " Install here anyway ?";
+}
+
+std::map<std::string, std::string> FileContents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& f : ListFiles(dir))
+        files[f] = ReadFile(dir + "\\" + f);
+    return files;
+}
+
+void UninstallByTheEntryToACleanMachine(const std::string& dir, const MachineState& before, const std::string& cdDir)
+{
+    std::string command = RegistryValue(HKEY_LOCAL_MACHINE, UninstallEntryKey, "UninstallString");
+    if (command.size() > 1 && command.front() == '"')
+        command = command.substr(1, command.find('"', 1) - 1);
+    ASSERT_TRUE(Exists(command)) << command;
+    size_t slash = command.rfind('\\');
+    SetupRun run(command.substr(0, slash), command.substr(slash + 1));
+    std::vector<std::wstring> leftovers;
+    UninstallToTheEnd(run, leftovers, IDNO, 120000);
+    EXPECT_TRUE(leftovers.empty()) << "the uninstaller offered files the log did not name";
+    EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
+        << "left in the install directory: " << ListFiles(dir).size() << " files";
+    ExpectSameMachine(before, Snapshot(cdDir));
 }
 
 bool WizardToSummary(SetupRun& run, const std::string& installDir, const std::string& menuFolder,

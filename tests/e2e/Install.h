@@ -24,6 +24,20 @@ constexpr char InstallSucceeded[] = "Installation completed with success.\n\n  H
 constexpr char InstallAborted[] = "Installation aborted. The Quorvex has not been properly installed...";
 constexpr char ConfirmUninstall[] = "Do you really want to uninstall Quorvex ?";
 
+// The sentence the wizard adds to its questions about an existing folder
+// that users who are not administrators can change, as the system reports
+// the folder's permissions (Wine makes up one set for every folder, which
+// lets its user change it); empty for a folder they cannot change.
+constexpr char OpenFolder[] =
+    " Users who are not administrators can change the files in it, and so the Quorvex installed there.";
+std::string OpenFolderSentence(const std::string& dir);
+
+// The question of an existing install directory, "dir already exist.
+// Install here anyway ?", with the versions' sentence of the installation
+// in it (empty when there is none) and the open folder's sentence where the
+// folder reads open.
+std::string ExistingFolderQuestion(const std::string& dir, const std::string& versions = "");
+
 // The component choices of the components page, by component index.
 struct Choice {
     bool media = false;
@@ -90,6 +104,15 @@ struct MachineState {
 MachineState Snapshot(const std::string& cdDir);
 // Fails the test for every file or registry entry added, changed or gone.
 void ExpectSameMachine(const MachineState& before, const MachineState& after);
+
+// Every file below dir with its bytes, by path below dir.
+std::map<std::string, std::string> FileContents(const std::string& dir);
+
+// The uninstall as the list of installed software starts it: the entry's
+// command, up to the end of the self-removal, no leftover files offered;
+// then dir is gone and the machine is as before (taken with cdDir).
+void UninstallByTheEntryToACleanMachine(const std::string& dir, const MachineState& before,
+                                        const std::string& cdDir);
 
 // The per-user shell folders, as the registry names them.
 std::string ProgramsFolder();

@@ -20,15 +20,6 @@ namespace {
 
 const char uninstallEntry[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex";
 
-// Every file below dir with its bytes.
-std::map<std::string, std::string> Contents(const std::string& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const std::string& f : ListFiles(dir))
-        files[f] = ReadFile(dir + "\\" + f);
-    return files;
-}
-
 // The Retry/Cancel box of a problem, answered with button; its text.
 std::string AnswerError(SetupRun& run, int button)
 {
@@ -84,18 +75,7 @@ protected:
     // must be as before the first install.
     void UninstallByTheEntryToACleanMachine(const std::string& dir)
     {
-        std::string command = RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString");
-        if (command.size() > 1 && command.front() == '"')
-            command = command.substr(1, command.find('"', 1) - 1);
-        ASSERT_TRUE(Exists(command)) << command;
-        size_t slash = command.rfind('\\');
-        SetupRun run(command.substr(0, slash), command.substr(slash + 1));
-        std::vector<std::wstring> leftovers;
-        UninstallToTheEnd(run, leftovers, IDNO, 120000);
-        EXPECT_TRUE(leftovers.empty()) << "the uninstaller offered files the log did not name";
-        EXPECT_TRUE(robot::WaitFor([&] { return !Exists(dir) && !Exists(BatchPath()); }, 30000))
-            << "left in the install directory: " << ListFiles(dir).size() << " files";
-        ExpectSameMachine(before, Snapshot(cd.Path()));
+        scenario::UninstallByTheEntryToACleanMachine(dir, before, cd.Path());
     }
 
     const char* menu = "Quorvex Over";
@@ -114,7 +94,7 @@ TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEa
 {
     ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
     MachineState earlier = Snapshot(cd.Path());
-    std::map<std::string, std::string> earlierFiles = Contents(Dir());
+    std::map<std::string, std::string> earlierFiles = FileContents(Dir());
     ASSERT_EQ(1u, earlierFiles.count("Test\\Sounds\\SWEEP.WAV"));
 
     std::string held = Dir() + "\\Test\\Sounds\\SWEEP.WAV";
@@ -132,7 +112,7 @@ TEST_F(OverInstall, SameFolderStoppedByAFileThatCannotBeReplacedCancelKeepsTheEa
     // Byte for byte: the files the run had replaced before it stopped, the
     // log and the uninstaller are the earlier installation's again, and
     // nothing of the run stands beside them.
-    std::map<std::string, std::string> now = Contents(Dir());
+    std::map<std::string, std::string> now = FileContents(Dir());
     EXPECT_EQ(earlierFiles.size(), now.size());
     for (const auto& f : earlierFiles) {
         auto found = now.find(f.first);

@@ -237,7 +237,7 @@ protected:
         ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
         EXPECT_EQ(dir, robot::Text(run.Control(IDC_FOLDER_TEXT)));
         run.Next();
-        EXPECT_EQ(dir + " already exist. Install here anyway ?", run.AnswerBox(IDYES));
+        EXPECT_EQ(ExistingFolderQuestion(dir), run.AnswerBox(IDYES));
         ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
         run.Next();
         ASSERT_EQ(PageKind::Components, KindOf(run.Page()));

@@ -153,7 +153,7 @@ TEST_F(Wizard, PagesButtonsAndFocus)
     run.Next();
     ASSERT_TRUE(run.Box(box));
     EXPECT_EQ("Create directory", box.caption);
-    EXPECT_EQ(target.File("Quorvex") + " already exist. Install here anyway ?", box.text);
+    EXPECT_EQ(ExistingFolderQuestion(target.File("Quorvex")), box.text);
     robot::Answer(box, IDYES);
 
     // The menu folder loses its leading and trailing backslashes.
@@ -184,7 +184,7 @@ TEST_F(Wizard, InstallDirectoryChecks)
     run.Next();
     robot::MessageBoxView box;
     ASSERT_TRUE(run.Box(box));
-    EXPECT_EQ(longDir + " already exist. Install here anyway ?", box.text);
+    EXPECT_EQ(ExistingFolderQuestion(longDir), box.text);
     robot::Answer(box, IDNO);
     ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
 
