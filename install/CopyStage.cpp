@@ -114,8 +114,10 @@ bool CopyStage::KeepEarlierUninstaller(const Str& uninstaller, const Str& setupP
         return true;
     Str keptPath = uninstaller + PRODUCT_KEPT_SUFFIX;
     while (!disk.Discard(keptPath) || !disk.Copy(uninstaller, keptPath)) {
-        if (!AskRetry(InstallProblem::CannotCreate, keptPath))
+        if (!AskRetry(InstallProblem::CannotCreate, keptPath)) {
+            disk.Discard(keptPath);
             return false;
+        }
     }
     keptUninstaller = keptPath;
     return true;
