@@ -233,8 +233,9 @@ public:
 
     // Setup again over the installation in Dir(), stopped by a file of it
     // that the test holds open, Cancel on its question, and cut off in the
-    // undo once the uninstaller and two files have gone back.
-    void KillOverItInCancelsUndo()
+    // undo at the first call of function at which ready(kept) holds, kept:
+    // the files under a kept name at the Cancel.
+    void KillOverItInCancelsUndo(const char* function, const std::function<bool(int)>& ready)
     {
         Install();
         ASSERT_FALSE(HasFailure());
@@ -253,8 +254,7 @@ public:
             int kept = KeptFiles();
             EXPECT_LT(3, kept);
             robot::Answer(box, IDCANCEL);
-            stopped = trap.StopAt("kernel32.dll", "MoveFileExA", [&] { return KeptFiles() + 3 <= kept; }, 120000) &&
-                      trap.Kill();
+            stopped = trap.StopAt("kernel32.dll", function, [&] { return ready(kept); }, 120000) && trap.Kill();
         }
         CloseHandle(file);
         ASSERT_TRUE(stopped);
@@ -443,8 +443,8 @@ const Moment moments[] = {
     // states: the new log just opened beside the earlier one; the new
     // uninstaller ready, the earlier one under its kept name too; the copy,
     // files kept aside; the registry step, the log whole; Cancel's undo
-    // part-way through putting the kept files back; the discard of the
-    // kept files at the end.
+    // part-way through removing the new files and through putting the kept
+    // ones back; the discard of the kept files at the end.
     {"SetupOverItOnceItsNewLogIsOpened",
      [](CutOff& t) {
          t.KillOverItAt("kernel32.dll", "WriteFile", [&t] {
@@ -470,7 +470,17 @@ const Moment moments[] = {
      [](CutOff& t) {
          t.KillOverItAt("advapi32.dll", "RegSetValueExA", [&t] { return t.LogHasItsOwnRecords(); });
      }},
-    {"SetupOverItCancelledPartWayThroughPuttingFilesBack", [](CutOff& t) { t.KillOverItInCancelsUndo(); }},
+    // The undo removes the new files, then puts the kept ones back; the
+    // earlier uninstaller comes back before either.
+    {"SetupOverItCancelledPartWayThroughRemovingItsFiles",
+     [](CutOff& t) {
+         t.KillOverItInCancelsUndo("DeleteFileA",
+                                   [&t](int) { return !Exists(t.Dir() + "\\" + product::EngineFile); });
+     }},
+    {"SetupOverItCancelledPartWayThroughPuttingFilesBack",
+     [](CutOff& t) {
+         t.KillOverItInCancelsUndo("MoveFileExA", [&t](int kept) { return t.KeptFiles() + 3 <= kept; });
+     }},
     {"SetupOverItInTheDiscardOfItsKeptFiles",
      [](CutOff& t) {
          t.KillOverItAt("kernel32.dll", "DeleteFileA", [&t] {
