@@ -31,6 +31,9 @@
 // The uninstaller while it is copied, renamed PRODUCT_UNINSTALL_EXE once
 // whole.
 #define PRODUCT_UNINSTALL_PARTIAL "Uninstall.tmp"
+// The log of a run over an earlier installation while it is written,
+// before it replaces the earlier one in one rename.
+#define PRODUCT_LOG_PARTIAL "Uninstall.log.new"
 // What a run over an earlier installation keeps of a file it replaces, the
 // file's name followed by this, until the run has succeeded.
 #define PRODUCT_KEPT_SUFFIX ".kept"

@@ -60,6 +60,16 @@ bool RealDisk::Exists(const Str& path)
     return FileExists(path);
 }
 
+bool RealDisk::Discard(const Str& path)
+{
+    return DiscardFile(path);
+}
+
+bool RealDisk::Copy(const Str& from, const Str& to)
+{
+    return CopyWholeFile(from, to);
+}
+
 CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress)
     : disk(disk), prompts(prompts), progress(progress), block(new unsigned char[CopyBlockSize])
 {
@@ -78,9 +88,7 @@ bool CopyStage::CopyUninstaller(const Str& setupDir, const Str& installDir)
     // the uninstall entry runs: it would start as nothing.
     if (!CopyFileAs(setupDir, Str(PRODUCT_SETUP_EXE), installDir, Str(PRODUCT_UNINSTALL_EXE), partial, 0))
         return false;
-    // The earlier uninstaller's kept name is a fixed one, which the
-    // uninstaller removes: it needs no line.
-    bool whole = KeepAside(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)), nullptr, Str());
+    bool whole = KeepEarlierUninstaller(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
     while (whole && !disk.Replace(partial, uninstaller)) {
         if (!AskRetry(InstallProblem::CannotCreate, uninstaller))
             whole = false;
@@ -88,8 +96,31 @@ bool CopyStage::CopyUninstaller(const Str& setupDir, const Str& installDir)
     if (whole)
         return true;
     disk.Remove(partial);
-    RestoreKeptFiles();
+    if (!keptUninstaller.IsEmpty())
+        disk.Discard(keptUninstaller);
+    keptUninstaller = Str();
     return false;
+}
+
+bool CopyStage::KeepEarlierUninstaller(const Str& uninstaller, const Str& setupPath)
+{
+    // Copied, never moved aside: the name the uninstall entry runs holds a
+    // whole program at every moment, the earlier one until the new one
+    // takes its place in one rename. Not a second name of the same file
+    // (a hard link) either: the earlier uninstaller, run from its own
+    // name, could not delete the other while it runs. The kept name is a
+    // fixed one, which the uninstaller removes: it needs no line.
+    if (!keepReplaced || !disk.Exists(uninstaller) || ReachesSource(uninstaller, setupPath))
+        return true;
+    Str keptPath = uninstaller + PRODUCT_KEPT_SUFFIX;
+    while (!disk.Discard(keptPath) || !disk.Copy(uninstaller, keptPath)) {
+        if (!AskRetry(InstallProblem::CannotCreate, keptPath)) {
+            disk.Discard(keptPath);
+            return false;
+        }
+    }
+    keptUninstaller = keptPath;
+    return true;
 }
 
 bool CopyStage::CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
@@ -129,12 +160,20 @@ void CopyStage::UndoProductFiles(const InstallPlan& plan, const InstallOptions& 
     // stays.
     const Str& installDir = options.installDir;
     Str dataDir = JoinPath(setupDir, Str(PRODUCT_DATA_DIR));
-    RemoveCopy(JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE)), JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
+    Str uninstaller = JoinPath(installDir, Str(PRODUCT_UNINSTALL_EXE));
+    // The earlier uninstaller comes back first, in one step, and a new one
+    // goes last: the uninstall entry names a program at every moment of the
+    // undo. One that cannot come back leaves the new one in its place.
+    bool earlierKept = !keptUninstaller.IsEmpty();
+    if (earlierKept && disk.Replace(keptUninstaller, uninstaller))
+        keptUninstaller = Str();
     for (int j = 0; j < count; ++j) {
         if (!keepReplaced || !SkipsFile(options, plan.files[j].path))
             RemoveCopy(JoinPath(installDir, plan.files[j].path), JoinPath(dataDir, plan.files[j].path));
     }
     RestoreKeptFiles();
+    if (!earlierKept)
+        RemoveCopy(uninstaller, JoinPath(setupDir, Str(PRODUCT_SETUP_EXE)));
 }
 
 bool CopyStage::KeepAside(const Str& path, const Str& srcPath, Stream* log, const Str& keptLine)
@@ -146,9 +185,15 @@ bool CopyStage::KeepAside(const Str& path, const Str& srcPath, Stream* log, cons
     if (log != nullptr && !LogLine(*log, keptLine))
         return false;
     Str keptPath = path + PRODUCT_KEPT_SUFFIX;
-    // One left by a run cut off before it was put back or deleted is no
-    // longer anything's.
-    disk.Remove(keptPath);
+    // One left by an earlier run (cut off before it put the file back or
+    // deleted it, or unable to delete it: a program held it) is ours and
+    // no longer anything's, and its line is in the log: it goes whatever
+    // its attributes. One that will not go is what stands in the way, and
+    // the question names it.
+    while (!disk.Discard(keptPath)) {
+        if (!AskRetry(InstallProblem::CannotCreate, keptPath))
+            return false;
+    }
     while (!disk.Rename(path, keptPath)) {
         if (!AskRetry(InstallProblem::CannotCreate, path))
             return false;
@@ -171,10 +216,18 @@ void CopyStage::RestoreKeptFiles()
     kept.RemoveAll();
 }
 
-void CopyStage::DiscardKeptFiles()
+void CopyStage::DiscardKeptFiles(DynArray<Str>& left)
 {
-    for (int i = 0; i < kept.Count(); ++i)
-        disk.Remove(kept[i] + PRODUCT_KEPT_SUFFIX);
+    // A read-only, hidden or system file goes too: the earlier one was the
+    // product's, whoever marked it.
+    if (!keptUninstaller.IsEmpty() && !disk.Discard(keptUninstaller))
+        left.Append(keptUninstaller);
+    keptUninstaller = Str();
+    for (int i = 0; i < kept.Count(); ++i) {
+        Str keptPath = kept[i] + PRODUCT_KEPT_SUFFIX;
+        if (!disk.Discard(keptPath))
+            left.Append(keptPath);
+    }
     kept.RemoveAll();
 }
 

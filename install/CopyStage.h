@@ -91,6 +91,12 @@ public:
     virtual bool Rename(const Str& from, const Str& to) = 0;
     // Whether a file stands at path.
     virtual bool Exists(const Str& path) = 0;
+    // Deletes the file at path whatever its read-only, hidden or system
+    // attributes (DiscardFile); true when none stands there afterwards.
+    virtual bool Discard(const Str& path) = 0;
+    // Copies the file at from to to, on the disk (CopyWholeFile); false
+    // when the copy is not whole.
+    virtual bool Copy(const Str& from, const Str& to) = 0;
 };
 
 // The files of the disk: file streams, and members read through the
@@ -107,6 +113,8 @@ public:
     bool Replace(const Str& from, const Str& to) override;
     bool Rename(const Str& from, const Str& to) override;
     bool Exists(const Str& path) override;
+    bool Discard(const Str& path) override;
+    bool Copy(const Str& from, const Str& to) override;
 };
 
 // Copies the product's files in 64 KiB blocks, with the progress window and
@@ -147,19 +155,25 @@ public:
     bool CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
     // The undo of a stage that stopped at the plan's entry count (or of a
     // whole stage, with the plan's count, for a run that stops after it):
-    // removes the uninstaller and the files the stage copied and puts back
-    // every file it kept aside. Without KeepReplacedFiles it also removes
+    // puts the earlier uninstaller back first (or, on a fresh install,
+    // removes the new one last), removes the files the stage copied and
+    // puts back every file it kept aside. Without KeepReplacedFiles it also removes
     // the files of the entries it skipped (left from an earlier install).
     void UndoProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, int count);
 
-    // A run over an earlier installation: every file the stage would
-    // replace, the uninstaller included, is first renamed aside (its name
-    // and PRODUCT_KEPT_SUFFIX), a plan file's kept name logged ahead as a
-    // FILE line, and put back by the undo. A fresh install has nothing to
+    // A run over an earlier installation: every plan file the stage would
+    // replace is first renamed aside (its name and PRODUCT_KEPT_SUFFIX),
+    // its kept name logged ahead as a FILE line, and put back by the undo;
+    // a file left under a kept name by an earlier run goes first. The
+    // earlier uninstaller is copied to its kept name instead, so that
+    // its own name is never empty; the undo puts it back before anything
+    // else. A fresh install has nothing to
     // keep and pays nothing for it.
     void KeepReplacedFiles() { keepReplaced = true; }
-    // Deletes what was kept aside, once the run has succeeded.
-    void DiscardKeptFiles();
+    // Deletes what was kept aside, once the run has succeeded, read-only,
+    // hidden and system files too; left gets the paths of those that stay
+    // (a program holds them).
+    void DiscardKeptFiles(DynArray<Str>& left);
     // The log's path, which the questions about its lines name.
     void SetLogPath(const Str& path) { logPath = path; }
 
@@ -205,6 +219,9 @@ private:
     // one and it is not srcPath; keptLine, when given, goes to the log first.
     // False after Cancel.
     bool KeepAside(const Str& path, const Str& srcPath, Stream* log, const Str& keptLine);
+    // With KeepReplacedFiles, copies the uninstaller there is to its kept
+    // name, unless it is setupPath. False after Cancel.
+    bool KeepEarlierUninstaller(const Str& uninstaller, const Str& setupPath);
     void RestoreKeptFiles();
 
     DiskAccess& disk;
@@ -216,6 +233,8 @@ private:
     bool keepReplaced = false;
     // The paths whose files stand aside under their kept names, in order.
     DynArray<Str> kept;
+    // The earlier uninstaller's kept name while it stands; empty otherwise.
+    Str keptUninstaller;
     // One buffer for every block of every file.
     std::unique_ptr<unsigned char[]> block;
 };

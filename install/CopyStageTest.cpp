@@ -203,7 +203,7 @@ protected:
             stage.KeepReplacedFiles();
         bool copied = stage.CopyFiles(files, choices, Str(cd.string().c_str()), *log);
         if (copied)
-            stage.DiscardKeptFiles();
+            stage.DiscardKeptFiles(keptLeft);
         log->Close();
         logText = ReadWholeFile(dir.File("log"));
         return copied;
@@ -271,6 +271,8 @@ protected:
     std::string logText;
     // A run over an earlier installation, which keeps aside what it replaces.
     bool overEarlier = false;
+    // What a stage that succeeded could not discard of what it kept.
+    DynArray<Str> keptLeft;
     Fault logFault;
     bool logStruck = false;
 };
@@ -650,6 +652,18 @@ TEST_F(CopyStageOverEarlier, ACancelPutsBackEveryFileItReplacedAndLeavesWhatItSk
                               "FILE=Sub\\B.DAT" PRODUCT_KEPT_SUFFIX}));
 }
 
+// An earlier installation without its uninstaller (an uninstall left the
+// rest to the next start): the undo takes the new one away.
+TEST_F(CopyStageOverEarlier, ACancelWithoutAnEarlierUninstallerTakesTheNewOneAway)
+{
+    fs::remove(install / PRODUCT_UNINSTALL_EXE);
+    before = Snapshot(install);
+    disk.faults[CdPath("Sub\\B.DAT")] = {Fault::ReadFails, 1};
+    prompts.answers = {false};
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(Snapshot(install) == before) << testing::PrintToString(Snapshot(install));
+}
+
 TEST_F(CopyStageOverEarlier, ASuccessLeavesNothingAside)
 {
     ASSERT_TRUE(Run());
@@ -660,6 +674,50 @@ TEST_F(CopyStageOverEarlier, ASuccessLeavesNothingAside)
     for (const auto& entry : found)
         EXPECT_EQ(std::string::npos, entry.first.find(PRODUCT_KEPT_SUFFIX)) << entry.first;
     EXPECT_EQ(7u, found.size());
+}
+
+// A file an earlier run left under its kept name (cut off, or unable to
+// delete it) is ours: it goes before the name is needed again.
+TEST_F(CopyStageOverEarlier, AKeptFileLeftByAnEarlierRunGoesBeforeItsNameIsNeeded)
+{
+    WriteWholeFile((install / ("A.TXT" PRODUCT_KEPT_SUFFIX)).string(), "left by a run cut off");
+    WriteWholeFile((install / (PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX)).string(), "left by a run cut off");
+    ASSERT_TRUE(Run());
+    EXPECT_TRUE(prompts.asked.empty());
+    std::map<std::string, std::string> found = Snapshot(install);
+    EXPECT_EQ(Pattern(products[0].size, 1), found["A.TXT"]);
+    for (const auto& entry : found)
+        EXPECT_EQ(std::string::npos, entry.first.find(PRODUCT_KEPT_SUFFIX)) << entry.first;
+    EXPECT_EQ(0, keptLeft.Count());
+}
+
+// The disk, with what stood under the uninstaller's name each time a file
+// was put in its place.
+class UninstallerWatch : public TestDisk {
+public:
+    bool Replace(const Str& from, const Str& to) override
+    {
+        if (std::string(to.CStr()).find(PRODUCT_UNINSTALL_EXE) != std::string::npos)
+            seen.push_back(ReadWholeFile(HostPath(to).CStr()));
+        return TestDisk::Replace(from, to);
+    }
+    std::vector<std::string> seen;
+};
+
+// The earlier uninstaller keeps its name until the new one takes it in one
+// step, and the undo puts it back in one step too, before anything else.
+TEST_F(CopyStageOverEarlier, TheUninstallersNameNeverStandsEmpty)
+{
+    UninstallerWatch watched;
+    CopyStage stage(watched, prompts, progress);
+    stage.KeepReplacedFiles();
+    ASSERT_TRUE(stage.CopyUninstaller(Str(cd.string().c_str()), choices.installDir));
+    EXPECT_EQ(Pattern(5000, 99), ReadWholeFile((install / PRODUCT_UNINSTALL_EXE).string()));
+    EXPECT_EQ("the earlier uninstaller",
+              ReadWholeFile((install / (PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX)).string()));
+    stage.UndoProductFiles(plan, choices, Str(cd.string().c_str()), 0);
+    EXPECT_EQ((std::vector<std::string>{"the earlier uninstaller", Pattern(5000, 99)}), watched.seen);
+    EXPECT_TRUE(Snapshot(install) == before) << testing::PrintToString(Snapshot(install));
 }
 
 TEST_F(CopyStageTest, AFreshInstallKeepsNothingAside)

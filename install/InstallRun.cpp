@@ -29,23 +29,13 @@ void MissingFolders(const Str& installDir, const Str& relative, DynArray<Str>& m
     }
 }
 
-// Copies the file from to to and puts the copy on the disk; false when
-// either fails.
-bool CopyWhole(const Str& from, const Str& to)
-{
-    if (CopyFileA(from.CStr(), to.CStr(), FALSE) == 0)
-        return false;
-    FileStream copy(to);
-    bool synced = copy.OpenReadWrite() && copy.Sync();
-    return copy.Close() && synced;
-}
-
 }  // namespace
 
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
                        InstallPrompts& prompts, CopyProgress& progress)
     : plan(plan), options(options), setupDir(setupDir), prompts(prompts), progress(progress),
-      logPath(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG))), stage(disk, prompts, progress)
+      logPath(JoinPath(options.installDir, Str(PRODUCT_UNINSTALL_LOG))),
+      partialLogPath(JoinPath(options.installDir, Str(PRODUCT_LOG_PARTIAL))), stage(disk, prompts, progress)
 {
     stage.SetLogPath(logPath);
 }
@@ -82,8 +72,11 @@ bool InstallRun::RunSteps()
     // made are still the installation's, though this run finds them there,
     // and so are its records. Until this run has succeeded the earlier
     // installation must be able to come back whole: its log is copied
-    // aside (the log stands under its own name at every moment), and the
-    // copy stage keeps aside every file it replaces.
+    // aside, and the copy stage keeps aside every file it replaces. The new
+    // log is written beside the earlier one and takes its name in one
+    // rename once it names everything that one does: the name the
+    // uninstaller and a later Setup read holds a whole record at every
+    // moment.
     InstallPlan earlier;
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);
@@ -92,7 +85,7 @@ bool InstallRun::RunSteps()
     RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
     if (over) {
         stage.KeepReplacedFiles();
-        while (!CopyWhole(logPath, keptLog)) {
+        while (!CopyWholeFile(logPath, keptLog)) {
             if (!prompts.AskRetry(InstallProblem::CannotCreate, keptLog)) {
                 RemoveFile(keptLog);
                 return false;
@@ -100,10 +93,12 @@ bool InstallRun::RunSteps()
         }
     }
     FileStream log(logPath, Buffering::WriteThrough);
+    FileStream partialLog(partialLogPath, Buffering::WriteThrough);
+    FileStream& first = over ? partialLog : log;
     // The log is a file the install creates like any other: its failure is
     // the "Cannot create" box, never an abort without a reason.
-    while (!log.OpenWrite()) {
-        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath)) {
+    while (!first.OpenWrite()) {
+        if (!prompts.AskRetry(InstallProblem::CannotCreate, first.Path())) {
             Undo(log, over);
             return false;
         }
@@ -119,8 +114,12 @@ bool InstallRun::RunSteps()
     EarlierRecords(earlier, earlierMenu, lines);
     bool written = true;
     for (int i = 0; i < lines.Count() && written; ++i)
-        written = LogLine(log, lines[i]);
-    log.Sync();
+        written = LogLine(first, lines[i]);
+    first.Sync();
+    if (written && over) {
+        partialLog.Close();
+        written = PutLogInPlace(log);
+    }
     if (!written || !CreateDirectories(log) || !CopyFiles(log)) {
         Undo(log, over);
         return false;
@@ -134,9 +133,30 @@ bool InstallRun::RunSteps()
     // the way back goes.
     log.Sync();
     log.Close();
-    stage.DiscardKeptFiles();
+    // A kept file a program holds (a running engine can be renamed, not
+    // deleted) is the next start's to delete; the log names it already,
+    // for an uninstall before then.
+    DynArray<Str> held;
+    stage.DiscardKeptFiles(held);
+    for (int i = 0; i < held.Count(); ++i)
+        RemoveAtNextStart(held[i]);
     if (over)
         RemoveFile(keptLog);
+    return true;
+}
+
+bool InstallRun::PutLogInPlace(FileStream& log)
+{
+    while (!ReplaceFileWith(partialLogPath, logPath)) {
+        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath))
+            return false;
+    }
+    // Written on at its end from now on, under its own name.
+    while (!log.OpenReadWrite() || !log.SeekFromEnd(0)) {
+        log.Close();
+        if (!prompts.AskRetry(InstallProblem::CannotCreate, logPath))
+            return false;
+    }
     return true;
 }
 
@@ -148,6 +168,9 @@ bool InstallRun::LogLine(Stream& log, const Str& line)
 void InstallRun::Undo(Stream& log, bool earlierKept)
 {
     log.Close();
+    RemoveFile(partialLogPath);
+    // The folders before the log: the earlier log does not name them.
+    RemoveCreatedDirectories(createdDirectories);
     // A log that cannot go back stays as this run left it: it names the
     // earlier installation's records too, which must never be left
     // without one.
@@ -155,7 +178,6 @@ void InstallRun::Undo(Stream& log, bool earlierKept)
         ReplaceFileWith(logPath + PRODUCT_KEPT_SUFFIX, logPath);
     else
         RemoveFile(logPath);
-    RemoveCreatedDirectories(createdDirectories);
 }
 
 bool InstallRun::CreateDirectories(Stream& log)

@@ -5,6 +5,7 @@
 #include "install/CopyStage.h"
 #include "install/InstallOptions.h"
 #include "manifest/InstallPlan.h"
+#include "streams/FileStream.h"
 #include "streams/Stream.h"
 
 // The install run: the log, the directories, the copy stage, and the
@@ -40,6 +41,10 @@ private:
     bool RunSteps();
     // Writes line to the log, asking about the log while it does not go.
     bool LogLine(Stream& log, const Str& line);
+    // Over an earlier installation: puts the new log, written whole up to
+    // the earlier records, in place of the earlier one in one rename, and
+    // opens it as log at its end. False after Cancel.
+    bool PutLogInPlace(FileStream& log);
     // Takes back what the run made up to the end of the copy; earlierKept:
     // the earlier installation's log stands aside, and comes back.
     void Undo(Stream& log, bool earlierKept);
@@ -50,6 +55,7 @@ private:
     InstallPrompts& prompts;
     CopyProgress& progress;
     Str logPath;
+    Str partialLogPath;
     RealDisk disk;
     CopyStage stage;
     // The plan's directories this run made: the undo removes those and none

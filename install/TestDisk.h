@@ -129,6 +129,8 @@ public:
     bool Replace(const Str& from, const Str& to) override { return RealDisk::Replace(HostPath(from), HostPath(to)); }
     bool Rename(const Str& from, const Str& to) override { return RealDisk::Rename(HostPath(from), HostPath(to)); }
     bool Exists(const Str& path) override { return RealDisk::Exists(HostPath(path)); }
+    bool Discard(const Str& path) override { return RealDisk::Discard(HostPath(path)); }
+    bool Copy(const Str& from, const Str& to) override { return RealDisk::Copy(HostPath(from), HostPath(to)); }
 
     std::map<std::string, Fault> faults;
     int membersOpened = 0;

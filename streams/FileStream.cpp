@@ -323,6 +323,55 @@ bool RemoveFile(const Str& path)
     return remove(path.CStr()) == 0;
 }
 
+bool DiscardFile(const Str& path)
+{
+#if defined(_WIN32)
+    // One failed deletion where there is nothing, as a plain remove costs:
+    // a run over an earlier installation asks this for every file.
+    if (DeleteFileA(path.CStr()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND)
+        return true;
+    DWORD attributes = GetFileAttributesA(path.CStr());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return attributes == INVALID_FILE_ATTRIBUTES;
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+        SetFileAttributesA(path.CStr(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.CStr());
+    }
+    // By its attributes, not by the deletion's result: Wine reports done a
+    // deletion that the host's file system refused.
+    return GetFileAttributesA(path.CStr()) == INVALID_FILE_ATTRIBUTES;
+#else
+    struct stat st;
+    return unlink(path.CStr()) == 0 || lstat(path.CStr(), &st) != 0;
+#endif
+}
+
+bool CopyWholeFile(const Str& from, const Str& to)
+{
+#if defined(_WIN32)
+    if (CopyFileA(from.CStr(), to.CStr(), FALSE) == 0)
+        return false;
+#else
+    FileStream source(from);
+    FileStream copy(to);
+    if (!source.OpenRead() || !copy.OpenWrite())
+        return false;
+    char buffer[65536];
+    int n = 0;
+    while ((n = source.Read(buffer, sizeof buffer)) > 0) {
+        if (copy.Write(buffer, n) != n) {
+            n = -1;
+            break;
+        }
+    }
+    if (!copy.Close() || n < 0)
+        return false;
+#endif
+    FileStream copied(to);
+    bool synced = copied.OpenReadWrite() && copied.Sync();
+    return copied.Close() && synced;
+}
+
 #if defined(_WIN32)
 
 bool IsSameFile(const Str& a, const Str& b)

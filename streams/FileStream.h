@@ -95,6 +95,15 @@ bool RenameFile(const Str& oldPath, const Str& newPath);
 // opened or the move fails; from is then left as it was.
 bool ReplaceFileWith(const Str& from, const Str& to);
 bool RemoveFile(const Str& path);
+// Deletes the file at path, one whose read-only, hidden or system attribute
+// refuses the deletion too (the attributes are cleared first then). True
+// when no file stands at path afterwards: there was none, or it went;
+// false when it stays (a program holds it, say).
+bool DiscardFile(const Str& path);
+// Copies the file at from to to, replacing a file there, and puts the copy
+// on the disk. False when either fails; a part of the copy may stand at to
+// then.
+bool CopyWholeFile(const Str& from, const Str& to);
 
 // Whether the two paths reach one and the same file, whatever their text: a
 // different letter case, a short name, a link or a second hard link on the

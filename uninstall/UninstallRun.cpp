@@ -96,10 +96,11 @@ void UninstallRun::RemoveInstalledFiles()
     // or through a link, is passed over.
     InstallTree tree(options.installDir);
     tree.RemoveFiles(plan.files);
-    // What an install cut off while it copied the uninstaller left of it,
-    // and what a run over an earlier installation, cut off, kept of that
+    // What an install cut off while it copied the uninstaller or wrote its
+    // log beside the earlier one left of them, and what a run over an earlier installation, cut off, kept of that
     // one's log and uninstaller.
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_PARTIAL));
+    tree.RemoveFile(Str(PRODUCT_LOG_PARTIAL));
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_LOG PRODUCT_KEPT_SUFFIX));
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX));
     SettleFilesLeft(tree);

@@ -57,6 +57,8 @@ public:
     // The CD is only measured: nothing is moved on it.
     bool Replace(const Str&, const Str&) override { return false; }
     bool Rename(const Str&, const Str&) override { return false; }
+    bool Discard(const Str&) override { return false; }
+    bool Copy(const Str&, const Str&) override { return false; }
     bool Exists(const Str& path) override { return real.Exists(Host(path)); }
     bool SameFile(const Str& a, const Str& b) override { return real.SameFile(Host(a), Host(b)); }
 

@@ -203,6 +203,63 @@ public:
         ASSERT_TRUE(disc.Clear());
     }
 
+    // How many files of the install directory stand under a kept name.
+    int KeptFiles() const
+    {
+        int n = 0;
+        const std::string suffix = PRODUCT_KEPT_SUFFIX;
+        for (const std::string& f : ListFiles(Dir()))
+            n += f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0 ? 1 : 0;
+        return n;
+    }
+
+    // Whether the log in place holds the records of a run over an earlier
+    // installation: the earlier run's MENU line, then its own.
+    bool LogHasItsOwnRecords() const
+    {
+        std::string log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+        size_t first = log.find("\r\nMENU=");
+        return first != std::string::npos && log.find("\r\nMENU=", first + 1) != std::string::npos;
+    }
+
+    // Setup again over the installation in Dir(), cut off at the first call
+    // of module's function at which ready() holds.
+    void KillOverItAt(const char* module, const char* function, const std::function<bool()>& ready)
+    {
+        Install();
+        ASSERT_FALSE(HasFailure());
+        KillInstallAt(module, function, ready);
+    }
+
+    // Setup again over the installation in Dir(), stopped by a file of it
+    // that the test holds open, Cancel on its question, and cut off in the
+    // undo at the first call of function at which ready(kept) holds, kept:
+    // the files under a kept name at the Cancel.
+    void KillOverItInCancelsUndo(const char* function, const std::function<bool(int)>& ready)
+    {
+        Install();
+        ASSERT_FALSE(HasFailure());
+        std::string held = Dir() + "\\Test\\Sounds\\SWEEP.WAV";
+        HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        std::unique_ptr<SetupRun> run = ToSummary();
+        bool stopped = false;
+        if (!HasFailure()) {
+            run->Next();
+            robot::MessageBoxView box;
+            EXPECT_TRUE(run->Box(box, 120000));
+            EXPECT_NE(std::string::npos, box.text.find(held)) << box.text;
+            CallTrap trap(run->Pid());
+            EXPECT_TRUE(trap.Attached());
+            int kept = KeptFiles();
+            EXPECT_LT(3, kept);
+            robot::Answer(box, IDCANCEL);
+            stopped = trap.StopAt("kernel32.dll", function, [&] { return ready(kept); }, 120000) && trap.Kill();
+        }
+        CloseHandle(file);
+        ASSERT_TRUE(stopped);
+    }
+
     // The installed uninstaller cut off at the first call of module's
     // function at which ready() holds, after Yes.
     void KillUninstallAt(const char* module, const char* function, const std::function<bool()>& ready)
@@ -382,6 +439,55 @@ const Moment moments[] = {
          ASSERT_FALSE(t.HasFailure());
          t.KillInstallAtRead("Test\\Images\\DAMIER.BMP", 0);
      }},
+    // Setup again over the installation in the same folder, at each of its
+    // states: the new log just opened beside the earlier one; the new
+    // uninstaller ready, the earlier one under its kept name too; the copy,
+    // files kept aside; the registry step, the log whole; Cancel's undo
+    // part-way through removing the new files and through putting the kept
+    // ones back; the discard of the kept files at the end.
+    {"SetupOverItOnceItsNewLogIsOpened",
+     [](CutOff& t) {
+         t.KillOverItAt("kernel32.dll", "WriteFile", [&t] {
+             return Exists(t.Dir() + "\\" PRODUCT_LOG_PARTIAL) ||
+                    ReadFile(t.Dir() + "\\" PRODUCT_UNINSTALL_LOG).empty();
+         });
+     }},
+    {"SetupOverItAtItsUninstallersExchange",
+     [](CutOff& t) {
+         t.KillOverItAt("kernel32.dll", "MoveFileExA", [&t] {
+             return Exists(t.Dir() + "\\" PRODUCT_UNINSTALL_PARTIAL) &&
+                    Exists(t.Dir() + "\\" PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX);
+         });
+     }},
+    {"SetupOverItInItsCopy",
+     [](CutOff& t) {
+         t.Install();
+         ASSERT_FALSE(t.HasFailure());
+         t.KillInstallAtRead("Test\\Images\\GRADIENT.BMP", 0);
+         EXPECT_LT(3, t.KeptFiles());
+     }},
+    {"SetupOverItInItsRegistryStep",
+     [](CutOff& t) {
+         t.KillOverItAt("advapi32.dll", "RegSetValueExA", [&t] { return t.LogHasItsOwnRecords(); });
+     }},
+    // The undo removes the new files, then puts the kept ones back; the
+    // earlier uninstaller comes back before either.
+    {"SetupOverItCancelledPartWayThroughRemovingItsFiles",
+     [](CutOff& t) {
+         t.KillOverItInCancelsUndo("DeleteFileA",
+                                   [&t](int) { return !Exists(t.Dir() + "\\" + product::EngineFile); });
+     }},
+    {"SetupOverItCancelledPartWayThroughPuttingFilesBack",
+     [](CutOff& t) {
+         t.KillOverItInCancelsUndo("MoveFileExA", [&t](int kept) { return t.KeptFiles() + 3 <= kept; });
+     }},
+    {"SetupOverItInTheDiscardOfItsKeptFiles",
+     [](CutOff& t) {
+         t.KillOverItAt("kernel32.dll", "DeleteFileA", [&t] {
+             return t.LogHasItsOwnRecords() && !Exists(t.Dir() + "\\" PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX) &&
+                    t.KeptFiles() > 3;
+         });
+     }},
     // The uninstaller, in each of its steps.
     // The logged files are deleted through their open handles.
     {"UninstallerAfterItsFirstFile",
@@ -533,6 +639,73 @@ std::string HeldDir()
 }
 
 }  // namespace
+
+namespace {
+
+// An installation whose engine runs while Setup runs again over it, before
+// a restart (no power cut: the prefix ends and starts again).
+const char engineRoot[] = "C:\\kit-e2e\\power-engine";
+const char engineMenu[] = "Brenlo Engine\\Quorvex";
+
+std::string EngineDir()
+{
+    return std::string(engineRoot) + "\\Quorvex";
+}
+
+std::string KeptEngine()
+{
+    return EngineDir() + "\\" + product::EngineFile + PRODUCT_KEPT_SUFFIX;
+}
+
+}  // namespace
+
+// The running engine's file can be renamed aside, not deleted: Setup over
+// it succeeds, and the kept engine, named in the log for an uninstall
+// before the restart, is the next start's to delete.
+TEST_F(PowerCut, EngineRunningThroughSetupOverIt)
+{
+    if (PowerPhase() != "engine")
+        GTEST_SKIP() << "the other half";
+    FreshRoot(engineRoot);
+    ASSERT_TRUE(WriteFile(std::string(engineRoot) + "\\" + sentinel, "beside"));
+    InstallNothingOptional(EngineDir(), engineMenu);
+    ASSERT_FALSE(HasFailure());
+    robot::Process engine = StartProgram(EngineDir() + "\\" + product::EngineFile);
+    ASSERT_TRUE(engine.Started());
+    ASSERT_NE(nullptr, robot::WaitWindow("Quorvex Engine", engine.Id()));
+    InstallNothingOptional(EngineDir(), engineMenu);
+    EXPECT_TRUE(Exists(KeptEngine()));
+    EXPECT_NE(std::string::npos, PendingRemovals().find("\\??\\" + KeptEngine() + "||")) << PendingRemovals();
+    std::string line = std::string("\r\nFILE=") + product::EngineFile + PRODUCT_KEPT_SUFFIX "\r\n";
+    EXPECT_NE(std::string::npos, ReadFile(EngineDir() + "\\" PRODUCT_UNINSTALL_LOG).find(line));
+    engine.Kill();
+}
+
+// After the restart the kept engine is gone, and the uninstall asks
+// nothing.
+TEST_F(PowerCut, AfterTheRestartTheKeptEngineIsGoneAndTheUninstallAsksNothing)
+{
+    if (PowerPhase() != "engine-restart")
+        GTEST_SKIP() << "the other half";
+    EXPECT_FALSE(Exists(KeptEngine()));
+    std::string command = UninstallEntryProgram();
+    ASSERT_EQ(EngineDir() + "\\" PRODUCT_UNINSTALL_EXE, command);
+    {
+        SetupRun run(EngineDir(), PRODUCT_UNINSTALL_EXE);
+        std::vector<std::wstring> leftovers;
+        UninstallToTheEnd(run, leftovers, IDNO, 60000);
+        EXPECT_TRUE(leftovers.empty());
+    }
+    EXPECT_TRUE(robot::WaitFor([] { return !Exists(EngineDir()) && !Exists(BatchPath()); }, 30000))
+        << "left: " << ListFiles(EngineDir()).size() << " files";
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, productKey));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
+    EXPECT_FALSE(RegistryKeyExists(HKEY_CLASSES_ROOT, ".EDI"));
+    EXPECT_FALSE(Exists(ProgramsFolder() + "\\Brenlo Engine"));
+    EXPECT_FALSE(Exists(DesktopFolder() + "\\" + desktopLink));
+    EXPECT_EQ((std::vector<std::string>{sentinel}), ListFiles(engineRoot));
+    RemoveTree(engineRoot);
+}
 
 // Runs before UninstallerLeftAtQuit, whose uninstaller and batch wait there
 // when the power goes.

@@ -78,6 +78,29 @@ protected:
         scenario::UninstallByTheEntryToACleanMachine(dir, before, cd.Path());
     }
 
+    // Setup again over the installation in Dir(), all but the optional
+    // components, while the test holds the file at path open so that no
+    // other may write, rename or delete it: the run's first box, answered
+    // by none, once the file is let go; the log as it stood at the box
+    // into *log when asked. False when no box came.
+    bool FirstBoxWhileHeld(SetupRun& run, const std::string& path, robot::MessageBoxView& box,
+                           std::string* log = nullptr)
+    {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, file) << path;
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        bool asked = WizardToSummary(run, Dir(), menu, NothingOptional);
+        if (asked) {
+            run.Next();
+            asked = run.Box(box, 120000);
+        }
+        if (log != nullptr)
+            *log = ReadFile(Dir() + "\\" PRODUCT_UNINSTALL_LOG);
+        CloseHandle(file);
+        return asked;
+    }
+
     const char* menu = "Quorvex Over";
     const char* otherMenu = "Brenlo Over\\Quorvex";
     ScratchDir target{"target"};
@@ -133,16 +156,10 @@ TEST_F(OverInstall, AFileAProgramHoldsSaysSoAndRetryOnceItIsClosedReplacesIt)
     std::string held = Dir() + "\\QUORVEX.HTM";
     std::string shipped = ReadFile(held);
     ASSERT_TRUE(WriteFile(held, "changed by the user"));
-    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
     {
         SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
-        run.Next();
         robot::MessageBoxView box;
-        bool asked = run.Box(box, 120000);
-        CloseHandle(file);
-        ASSERT_TRUE(asked);
+        ASSERT_TRUE(FirstBoxWhileHeld(run, held, box));
         EXPECT_EQ(HeldText(held), box.text);
         robot::Answer(box, IDRETRY);
         robot::WaitGone(box.window);
@@ -152,6 +169,73 @@ TEST_F(OverInstall, AFileAProgramHoldsSaysSoAndRetryOnceItIsClosedReplacesIt)
     for (const std::string& f : ListFiles(Dir()))
         EXPECT_EQ(std::string::npos, f.find(PRODUCT_KEPT_SUFFIX)) << f;
 
+    UninstallByTheEntryToACleanMachine(Dir());
+}
+
+namespace {
+
+// The names below dir that hold the kept suffix.
+std::vector<std::string> KeptNames(const std::string& dir)
+{
+    std::vector<std::string> kept;
+    for (const std::string& f : ListFiles(dir))
+        if (f.find(PRODUCT_KEPT_SUFFIX) != std::string::npos)
+            kept.push_back(f);
+    return kept;
+}
+
+}  // namespace
+
+// A product file the user marked read-only (or hidden, or system) is still
+// the product's: each run over it keeps it aside and discards it with its
+// attributes cleared, so that no run after it finds anything in its way.
+TEST_F(OverInstall, AReadOnlyFileThenSetupTwiceOverTheSameFolder)
+{
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    const std::string readOnly = Dir() + "\\Test\\Sounds\\SWEEP.WAV";
+    const std::string system = Dir() + "\\Test\\Sounds\\BEEP.WAV";
+    for (int run = 1; run <= 2; ++run) {
+        ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+        ASSERT_TRUE(SetFileAttributesA(system.c_str(),
+                                       FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+        EXPECT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional)) << "run " << run;
+        EXPECT_EQ(std::vector<std::string>{}, KeptNames(Dir())) << "run " << run;
+    }
+    UninstallByTheEntryToACleanMachine(Dir());
+}
+
+// A file an earlier run left under a kept name (cut off before it put the
+// file back or discarded it, or held by a program then) is ours: the next
+// run names it in its log and clears it, read-only or not, before it needs
+// the name. One it cannot clear (held open) is the file its question
+// names, and Retry goes on once it is let go.
+TEST_F(OverInstall, KeptFilesLeftByAnEarlierRunThenSetupAgain)
+{
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    const std::string readOnly = Dir() + "\\" + product::EngineFile + PRODUCT_KEPT_SUFFIX;
+    const std::string held = Dir() + "\\QUORVEX.HTM" PRODUCT_KEPT_SUFFIX;
+    const std::string engine = ReadFile(Dir() + "\\" + product::EngineFile);
+    ASSERT_TRUE(WriteFile(readOnly, "left by a run cut off"));
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(WriteFile(held, "left by a run cut off"));
+    {
+        SetupRun run(cd.Path());
+        robot::MessageBoxView box;
+        std::string log;
+        ASSERT_TRUE(FirstBoxWhileHeld(run, held, box, &log));
+        EXPECT_EQ(0u, box.text.find("Cannot create " + held + "...")) << box.text;
+        // The engine's kept name holds the engine now, kept aside by this
+        // run.
+        EXPECT_EQ(engine, ReadFile(readOnly));
+        for (const std::string& name : {readOnly, held}) {
+            std::string line = "\r\nFILE=" + name.substr(Dir().size() + 1) + "\r\n";
+            EXPECT_NE(std::string::npos, log.find(line)) << name;
+        }
+        robot::Answer(box, IDRETRY);
+        robot::WaitGone(box.window);
+        EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    }
+    EXPECT_EQ(std::vector<std::string>{}, KeptNames(Dir()));
     UninstallByTheEntryToACleanMachine(Dir());
 }
 

@@ -10,6 +10,8 @@
 # Before it, the first half also uninstalls an installation whose engine
 # runs, answering Cancel to the box about the engine: the engine, the log
 # and the folder are left to the next start, which the restart carries out.
+# Last, Setup runs over an installation whose engine runs, and the prefix
+# restarts (wineserver -k, wineboot -r) before the uninstall.
 set -euo pipefail
 exe=$1
 [ -n "${WINEPREFIX:-}" ] || { echo "power-cut-test.sh: runs inside tests/wine/env.sh" >&2; exit 77; }
@@ -44,3 +46,11 @@ echo "after the power cut: $(ls "$WINEPREFIX/drive_c/kit-e2e/power/Quorvex" | tr
 wineboot -r
 wineserver -w
 KIT_POWER_CUT_PHASE=restart wine "$exe" --gtest_filter='PowerCut.AfterTheRestart*'
+# Then Setup over an installation whose engine runs, and a restart: the
+# engine's kept file, which a running program's is, goes at the next start.
+KIT_POWER_CUT_PHASE=engine wine "$exe" --gtest_filter='PowerCut.EngineRunningThroughSetupOverIt'
+wineserver -k || true
+wineserver -w
+wineboot -r
+wineserver -w
+KIT_POWER_CUT_PHASE=engine-restart wine "$exe" --gtest_filter='PowerCut.AfterTheRestartTheKeptEngine*'
