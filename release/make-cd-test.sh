@@ -15,6 +15,12 @@
 #   new one after it, never absent; a SIGTERM leaves nothing behind, and
 #   the run after a SIGKILL removes what it left. A SIGTERM in the middle
 #   of the build step ends the build too.
+# - A signal while pak exchanges (a slow pak of the test's own), before and
+#   after its exchange: the closing word names what OUT and ISO then hold;
+#   the image staged beside ISO and the work folder a SIGKILL leaves are
+#   removed by the next run. The two renames of a file system that cannot
+#   exchange (forced), cut between them: the old CD is put back, by the run
+#   or the one after it.
 # Exits 77 (skipped) without the host build.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -320,6 +326,140 @@ else
     [ -z "$(find "$t/stop/out" "$t/stop/iso" -mindepth 1 -maxdepth 1 -name '.*')" ] ||
         fail "the run stopped during its build left its work folder"
 fi
+
+# During the exchange: the closing word says what OUT and ISO hold. A slow
+# pak, the host build's through a HOST_BUILD of its own, stops in its
+# exchange, before it or once it has exchanged, until the test has seen it
+# there and sent its signal; a SIGKILL leaves the staged image and the work
+# folder, which the next run removes. A row: pak stops | signal | OUT and
+# ISO | what the word says.
+slow=$t/slow-host
+mkdir -p "$slow/src" "$slow/release/pak" "$t/slow"
+printf 'cmake_minimum_required(VERSION 3.13)\nproject(slow NONE)\nadd_custom_target(pak)\n' > "$slow/src/CMakeLists.txt"
+cmake -S "$slow/src" -B "$slow" > /dev/null
+cat > "$slow/release/pak/pak" << EOF
+#!/usr/bin/env bash
+if [ "\$1" = exchange ]; then
+    [ "\$KIT_SLOW_PAK" != after ] || "$pak" "\$@" || exit
+    echo \$\$ > "$t/slow/in-exchange"
+    # Until the test's signal ends it.
+    exec sleep 600
+fi
+exec "$pak" "\$@"
+EOF
+chmod +x "$slow/release/pak/pak"
+# What OUT and ISO hold: old, new, absent or other each.
+holds() {
+    local o=other i=other
+    if [ ! -d "$t/stop/out/cd" ]; then
+        o=absent
+    elif [ "$(cd_listing "$t/stop/out/cd")" = "$old_cd" ]; then
+        o=old
+    elif [ "$(cd_listing "$t/stop/out/cd")" = "$new_cd" ]; then
+        o=new
+    fi
+    case $(sha256sum < "$t/stop/iso/cd.iso") in
+    "$old_iso") i=old ;;
+    "$new_iso") i=new ;;
+    esac
+    echo "$o $i"
+}
+leftovers() { find "$t/stop/out" "$t/stop/iso" -mindepth 1 -maxdepth 1 -name '.*' -printf '%f '; }
+# The new CD and image of variant 2 as it is now, with its other licence.
+make_cd PRODUCT="$t/stop/v2/files" MANIFEST="$t/stop/v2/manifest.txt" LICENCE="$t/stop/v2/licence.txt" \
+    OUT="$t/stop/new2" ISO="$t/stop/new2.iso" > /dev/null
+new_cd=$(cd_listing "$t/stop/new2")
+new_iso=$(sha256sum < "$t/stop/new2.iso")
+out=$t/stop/out/cd iso=$t/stop/iso/cd.iso
+exchange_stops=(
+    "before|TERM|old old|make-cd: stopped by SIGTERM at the exchange step: ISO and OUT as before"
+    "after|TERM|new new|make-cd: stopped by SIGTERM at the exchange step: OUT $out holds the new CD, ISO $iso the new image"
+    "before|KILL|old old|"
+    "after|KILL|new old|"
+)
+for row in "${exchange_stops[@]}"; do
+    IFS='|' read -r when signal want word <<< "$row"
+    what="SIG$signal to the script while pak stops $when its exchange"
+    rm -f "$t/slow/in-exchange"
+    KIT_SLOW_PAK=$when "$here/make-cd.sh" HOST_BUILD="$slow" CD_BUILD="$cd_build" JOBS="${KIT_JOBS:-6}" \
+        "${stop_args[@]}" > "$t/slow.log" 2>&1 &
+    run=$!
+    for _ in $(seq 1 1200); do
+        [ ! -s "$t/slow/in-exchange" ] || break
+        sleep 0.1
+    done
+    if [ ! -s "$t/slow/in-exchange" ]; then
+        kill -KILL "$run"
+        wait "$run" || true
+        fail "$what: pak's exchange not reached within 120 s: $(cat "$t/slow.log")"
+        continue
+    fi
+    slow_pak=$(cat "$t/slow/in-exchange")
+    kill -s "$signal" "$run"
+    # The signal is taken at once, not once pak has ended: the run ends
+    # while pak still waits.
+    for _ in $(seq 1 600); do
+        [ "$(cut -d ' ' -f 3 "/proc/$run/stat" 2> /dev/null || echo Z)" != Z ] || break
+        sleep 0.1
+    done
+    if [ "$(cut -d ' ' -f 3 "/proc/$run/stat" 2> /dev/null || echo Z)" != Z ]; then
+        fail "$what: the run had not ended 60 s after its signal, its pak still running"
+        kill -KILL -- "-$slow_pak" 2> /dev/null || kill -KILL "$slow_pak" 2> /dev/null || true
+    fi
+    # (bash's word of a job killed, left out)
+    ! { wait "$run"; } 2> /dev/null || fail "$what: the run ended well"
+    # A SIGKILL to the script leaves its step: ended as the cut ends it.
+    [ "$signal" != KILL ] || kill -KILL -- "-$slow_pak" 2> /dev/null || true
+    [ "$(holds)" = "$want" ] || fail "$what: OUT and ISO hold the $(holds) CD and image, not the $want ones"
+    if [ -n "$word" ]; then
+        grep -qxF -- "$word" "$t/slow.log" || fail "$what: no word '$word', but: $(cat "$t/slow.log")"
+        [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
+    else
+        # The fixture shows the leftovers: a work folder, and the image
+        # staged beside ISO.
+        [ -n "$(find "$t/stop/iso" -maxdepth 1 -name '.cd.iso.make-cd.*')" ] ||
+            fail "$what: no staged image beside ISO: $(leftovers)"
+        [ -n "$(find "$t/stop/out" -maxdepth 1 -name '.cd.make-cd.*')" ] || fail "$what: no work folder: $(leftovers)"
+    fi
+    old_run
+    [ -z "$(leftovers)" ] || fail "$what: the next run left $(leftovers)"
+done
+
+# Where the file system cannot exchange (forced), the two renames cut
+# between them, with OUT absent: the old CD is never lost. A SIGKILL to the
+# whole run leaves it aside in the work folder, and the next run puts it
+# back before anything else (that run stopped at its check step, so that
+# what OUT holds is what was put back); one to pak alone, the run puts it
+# back itself; a SIGTERM is taken once pak has renamed both. A row: who is
+# signalled | signal | the run's exit status | OUT and ISO | what it says.
+renames_cuts=(
+    "run|KILL|137|absent old|"
+    "self|KILL|1|old old|make-cd: $out put back: an exchange cut between its two renames had moved it aside"
+    "run|TERM|143|new new|make-cd: stopped by SIGTERM at the exchange step: OUT $out holds the new CD, ISO $iso the new image"
+    "self|TERM|0|new new|make-cd: $out: 3 plain files, 2 in Setup.pak, each as Setup reads it"
+)
+for row in "${renames_cuts[@]}"; do
+    IFS='|' read -r who signal status want word <<< "$row"
+    what="SIG$signal to the $who between the two renames of the exchange"
+    got=0
+    KIT_PAK_EXCHANGE=renames KIT_RELEASE_STOP_AT=aside KIT_RELEASE_STOP_SIGNAL=$signal KIT_RELEASE_STOP_WHO=$who \
+        make_cd "${stop_args[@]}" > "$t/renames.log" 2>&1 || got=$?
+    [ "$got" -eq "$status" ] || fail "$what: exit status $got, expected $status: $(cat "$t/renames.log")"
+    [ "$(holds)" = "$want" ] || fail "$what: OUT and ISO hold the $(holds) CD and image, not the $want ones"
+    [ -z "$word" ] || grep -qF -- "$word" "$t/renames.log" || fail "$what: no word '$word', but: $(cat "$t/renames.log")"
+    if [ "$who" = run ] && [ "$signal" = KILL ]; then
+        aside=$(find "$t/stop/out" -maxdepth 2 -path '*/.cd.make-cd.*/cd.old')
+        [ -n "$aside" ] && [ "$(cd_listing "$aside")" = "$old_cd" ] || fail "$what: the old CD is not aside: $(leftovers)"
+        KIT_RELEASE_STOP_AT=check KIT_RELEASE_STOP_SIGNAL=TERM make_cd "${stop_args[@]}" > "$t/renames.log" 2>&1 &&
+            fail "$what: the run after it, stopped at its check, ended well"
+        [ "$(holds)" = "old old" ] || fail "$what: the next run did not put the old CD back: $(holds)"
+        grep -qF "make-cd: $out put back" "$t/renames.log" || fail "$what: no word of the put-back: $(cat "$t/renames.log")"
+    else
+        [ -z "$(leftovers)" ] || fail "$what: left $(leftovers)"
+    fi
+    old_run
+    [ -z "$(leftovers)" ] || fail "$what: the next run left $(leftovers)"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "make-cd: all checks passed"

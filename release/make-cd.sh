@@ -44,20 +44,32 @@
 #              cd, 737,280,000 bytes; dvd 4,700,372,992), a warning past it;
 #   exchange:  the new folder and OUT exchanged in one step (pak exchange),
 #              so that OUT is at every moment the old CD or the new one,
-#              then the image, ready beside ISO, renamed over it;
+#              then the image, staged beside ISO, renamed over it; where
+#              the file system cannot exchange, pak moves OUT aside into
+#              the work folder and the new folder in, two renames;
 #   exchanged: the old CD removed with the work folder.
 # A failed step, and a signal (to this script, or to the program that
 # started it, make say: the script asks to be sent SIGTERM when its parent
-# ends), stop the run with OUT and ISO as they were; the running step's
-# processes are ended with it. After a SIGKILL the work folder is left
-# (hidden, beside OUT) and the next run removes it.
+# ends), stop the run with OUT and ISO as they were until the exchange, and
+# with both the new ones once the folder is exchanged; the running step's
+# processes are ended with it, an exchange only once it has ended (pak
+# takes a signal after its renames, never between them). What OUT and ISO
+# hold is read from them for the closing word (the new folder and image are
+# known by their inodes), never assumed from how far the run got. After a
+# SIGKILL the work folder is left (hidden, beside OUT, with a marker file
+# naming the image it staged, a hidden .NAME.make-cd.* beside ISO), and the
+# next run removes both; an old CD it finds moved aside in it, with OUT
+# absent (two renames cut between them), is put back first.
 #
 # The pass phrase (or PIN) goes to openssl and osslsigncode only through a
 # file descriptor: never in a command line, an environment, a log or a file.
 #
 # KIT_RELEASE_STOP_AT=STEP (one of the names above) is for tests: the run
 # sends KIT_RELEASE_STOP_SIGNAL (default KILL) to itself, or to its parent
-# with KIT_RELEASE_STOP_WHO=parent, as that step begins.
+# with KIT_RELEASE_STOP_WHO=parent, as that step begins. With
+# KIT_PAK_EXCHANGE=renames, pak exchange takes the two renames, and
+# KIT_RELEASE_STOP_AT=aside stops it between them (as pak exchange's code
+# describes).
 #
 # The archive tool comes from HOST_BUILD (default build/host), brought up to
 # date there. Every time in the folder and the image is SOURCE_DATE_EPOCH
@@ -165,7 +177,10 @@ fi
 
 # Signals: the running step's processes (a session of their own, so that
 # they can be ended together) go first, then the work folder.
-current=arguments child="" work="" iso_partial="" exchanged="" step_log="" tty_mode=""
+current=arguments child="" work="" iso_partial="" step_log="" tty_mode=""
+# The new CD folder's and the staged image's device and inode, once the
+# exchange is near: what tells them from the old ones wherever they are.
+new_cd_id="" new_iso_id=""
 # The run's own standard error, for the trap's word even while a step's
 # output goes to its log.
 exec 7>&2
@@ -181,6 +196,36 @@ remove_tree() {
     chmod -R u+w "$1" 2> /dev/null || true
     rm -rf "$1"
 }
+identity() { stat -c %d:%i -- "$1" 2> /dev/null || true; }
+out_is_new() { [ -n "$new_cd_id" ] && [ "$(identity "$out")" = "$new_cd_id" ]; }
+# An old CD that two renames left moved aside in the work folder work
+# (pak exchange cut between them), with OUT absent: put back in its place.
+# False when it could not be: the work folder is then kept, and named.
+put_back() {
+    local aside=$1/cd.old
+    [ -d "$aside" ] && [ ! -L "$aside" ] && [ ! -e "$out" ] && [ ! -L "$out" ] || return 0
+    if mv -T "$aside" "$out" 2> /dev/null; then
+        echo "make-cd: $out put back: an exchange cut between its two renames had moved it aside" >&7
+        return 0
+    fi
+    echo "make-cd: $out is absent: the CD it held is kept in $aside" >&7
+    return 1
+}
+# What OUT and ISO hold, as the closing word says it.
+places() {
+    local o=old i=old
+    out_is_new && o=new
+    [ -z "$iso" ] || [ -z "$new_iso_id" ] || [ "$(identity "$iso")" != "$new_iso_id" ] || i=new
+    if [ ! -e "$out" ]; then
+        echo "OUT $out is absent${iso:+, ISO $iso holds the $([ $i = new ] && echo new || echo old) image}"
+    elif [ $o$i = oldold ]; then
+        echo "${iso:+ISO and }OUT as before"
+    elif [ -z "$iso" ]; then
+        echo "OUT $out holds the new CD"
+    else
+        echo "OUT $out holds the $o CD, ISO $iso the $i image"
+    fi
+}
 on_signal() {
     trap - TERM INT HUP
     # Every step started, even one whose pid run has not yet noted; one
@@ -190,15 +235,12 @@ on_signal() {
         kill -TERM -- "-$pid" 2> /dev/null || kill -TERM "$pid" 2> /dev/null || true
     done
     wait 2> /dev/null || true
-    if [ "$exchanged" = out ]; then
+    [ -z "$work" ] || put_back "$work" || work=""
+    if out_is_new && [ -n "$iso_partial" ] && [ "$(identity "$iso_partial")" = "$new_iso_id" ]; then
         # The folder is the new CD: the image follows it.
-        if [ -n "$iso_partial" ] && mv -f -T "$iso_partial" "$iso"; then
-            iso_partial=""
-        fi
-        echo "make-cd: stopped by SIG$1 after the exchange: $out holds the new CD${iso:+, $iso the new image}" >&7
-    else
-        echo "make-cd: stopped by SIG$1 at the $current step: ${iso:+ISO and }OUT as before" >&7
+        mv -f -T "$iso_partial" "$iso" && iso_partial=""
     fi
+    echo "make-cd: stopped by SIG$1 at the $current step: $(places)" >&7
     exit "$2"
 }
 trap cleanup EXIT
@@ -389,6 +431,14 @@ if [ ! -f "$host_build/CMakeCache.txt" ]; then
 fi
 quietly cmake --build "$host_build" --target pak -j "$jobs"
 
+# A work folder of an earlier run that nothing locks (one ended by SIGKILL)
+# and that holds the old CD moved aside, OUT being absent: the CD goes back
+# first, and is checked as OUT below.
+for old in "$(dirname "$out")/.$(basename "$out").make-cd."*; do
+    if [ -d "$old" ] && [ ! -L "$old" ] && [ -e "$old/.make-cd-work" ] && flock -n "$old" true; then
+        put_back "$old" || fail "OUT $out is absent and could not be put back (above): move it back by hand"
+    fi
+done
 step_log=$(mktemp "${TMPDIR:-/tmp}/make-cd-is-cd.XXXXXX")
 if [ -e "$out" ] && [ -n "$(ls -A "$out")" ] && ! "$pak" is-cd "$out" 2> "$step_log"; then
     head -5 "$step_log" >&2
@@ -415,18 +465,23 @@ step_log=""
 # Every check has passed: the folders. The work folder sits beside OUT, so
 # that the finished folder is exchanged rather than copied; it is locked
 # while a run uses it, and a folder of an earlier run that nothing locks
-# (one ended by SIGKILL) is removed.
+# (one ended by SIGKILL) is removed, with the image its marker says it
+# staged beside an ISO, when that is still there by its hidden name.
 mkdir -p "$(dirname "$out")"
 [ -z "$iso" ] || mkdir -p "$(dirname "$iso")"
 for old in "$(dirname "$out")/.$(basename "$out").make-cd."*; do
     if [ -d "$old" ] && [ ! -L "$old" ] && [ -e "$old/.make-cd-work" ] && flock -n "$old" true; then
+        while read -r key staged; do
+            [ "$key" = image ] && [[ $(basename "$staged") == .*.make-cd.* ]] || continue
+            [ ! -f "$staged" ] || [ -L "$staged" ] || rm -f "$staged"
+        done < "$old/.make-cd-work"
         remove_tree "$old"
     fi
 done
 work=$(mktemp -d "$(dirname "$out")/.$(basename "$out").make-cd.XXXXXX")
 exec 8< "$work"
 flock 8
-: > "$work/.make-cd-work"
+echo "make-cd work folder" > "$work/.make-cd-work"
 cd_dir=$work/cd
 
 step stamp
@@ -559,25 +614,39 @@ fi
 # both as they were.
 step exchange
 if [ -n "$iso" ]; then
-    iso_partial=$(mktemp "$(dirname "$iso")/.$(basename "$iso").make-cd.XXXXXX")
+    # Its name, in the work folder's marker before it exists, for the run
+    # after a SIGKILL.
+    staged=$(dirname "$iso")/.$(basename "$iso").make-cd.${work##*.make-cd.}
+    echo "image $staged" >> "$work/.make-cd-work"
+    rm -f "$staged"
+    (set -C && : > "$staged") 2> /dev/null || fail "cannot stage the image as $staged"
+    iso_partial=$staged
     if [ "$(stat -c %d "$work")" != "$(stat -c %d "$(dirname "$iso")")" ]; then
         run cp "$work/image.iso" "$iso_partial"
         touch -d "@$SOURCE_DATE_EPOCH" "$iso_partial"
     else
         mv -f -T "$work/image.iso" "$iso_partial"
     fi
+    new_iso_id=$(identity "$iso_partial")
 fi
-"$pak" exchange "$cd_dir" "$out"
-exchanged=out
+new_cd_id=$(identity "$cd_dir")
+# Like every step, so that a signal is taken at once, and handled once pak
+# has ended, by what OUT then holds.
+if ! run "$pak" exchange "$cd_dir" "$out"; then
+    put_back "$work" || { work="" && fail "pak could not put the new CD in the place of $out (above)"; }
+    # pak ended after its renames: OUT is the new CD, and the run goes on.
+    out_is_new || fail "pak could not put the new CD in the place of $out (above): $(places)"
+fi
 if [ -n "$iso" ]; then
     if ! mv -f -T "$iso_partial" "$iso"; then
-        if ! "$pak" exchange "$cd_dir" "$out"; then
+        if ! run "$pak" exchange "$cd_dir" "$out"; then
+            put_back "$work" || { work="" && fail "the image could not take the place of $iso (above)"; }
+            out_is_new || fail "the image could not take the place of $iso: $(places)"
             # The old CD is kept where it is now.
             work=""
             fail "the image could not take the place of $iso, nor the old CD its place again: it is in $cd_dir"
         fi
-        exchanged=""
-        fail "the image could not take the place of $iso: OUT and ISO as they were"
+        fail "the image could not take the place of $iso: $(places)"
     fi
     iso_partial=""
 fi

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <restartmanager.h>
+
+#include <string>
 
 #include "system/Handles.h"
 #include "tests/support/TempDir.h"
@@ -18,20 +21,81 @@ TEST(FileHolder, NamesNoneForAFileNoProgramHoldsOrOneThatIsNotThere)
     }
 }
 
-TEST(FileHolder, AFileThisProgramHoldsIsNamedWhereTheSystemCanName)
+// What the system's own Restart Manager says of a file, asked here
+// directly: the first process it lists as holding it, by its name, or
+// nothing. Fails the test where the system has a Restart Manager that
+// cannot be asked.
+struct SystemAnswer {
+    bool asked = false;
+    UINT processes = 0;
+    std::string firstName;
+};
+
+SystemAnswer AskRestartManager(const std::string& path)
+{
+    SystemAnswer answer;
+    HMODULE library = LoadLibraryA("rstrtmgr.dll");
+    if (library == nullptr)
+        return answer;
+    using StartSession = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+    using EndSession = DWORD(WINAPI*)(DWORD);
+    using RegisterResources = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+    using GetList = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+    auto start = reinterpret_cast<StartSession>(reinterpret_cast<void*>(GetProcAddress(library, "RmStartSession")));
+    auto end = reinterpret_cast<EndSession>(reinterpret_cast<void*>(GetProcAddress(library, "RmEndSession")));
+    auto add =
+        reinterpret_cast<RegisterResources>(reinterpret_cast<void*>(GetProcAddress(library, "RmRegisterResources")));
+    auto list = reinterpret_cast<GetList>(reinterpret_cast<void*>(GetProcAddress(library, "RmGetList")));
+    if (start != nullptr && end != nullptr && add != nullptr && list != nullptr) {
+        DWORD session = 0;
+        WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), start(&session, 0, key));
+        std::wstring wide(path.begin(), path.end());
+        LPCWSTR files[1] = {wide.c_str()};
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), add(session, 1, files, 0, nullptr, 0, nullptr));
+        RM_PROCESS_INFO processes[8] = {};
+        UINT needed = 0;
+        UINT count = 8;
+        DWORD reasons = 0;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), list(session, &needed, &count, processes, &reasons));
+        answer.asked = true;
+        answer.processes = count;
+        if (count > 0) {
+            char name[4 * (CCH_RM_MAX_APP_NAME + 1)] = {};
+            WideCharToMultiByte(CP_ACP, 0, processes[0].strAppName, -1, name, sizeof name, nullptr, nullptr);
+            answer.firstName = name;
+        }
+        end(session);
+    }
+    FreeLibrary(library);
+    return answer;
+}
+
+TEST(FileHolder, AFileThisProgramHoldsIsNamedAsTheSystemNamesIt)
 {
     TempDir temp;
     WriteWholeFile(temp.File("held.txt"), "held");
     KernelHandle held(CreateFileA(temp.File("held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(static_cast<bool>(held));
-    // Windows names this test program; Wine's Restart Manager lists no
-    // process, and then nothing is named.
+    SystemAnswer system = AskRestartManager(temp.File("held.txt"));
     Str name("untouched");
-    if (ProgramHoldingFile(Str(temp.File("held.txt").c_str()), name))
-        EXPECT_FALSE(name.IsEmpty());
-    else
-        EXPECT_STREQ("untouched", name.CStr());
+    bool named = ProgramHoldingFile(Str(temp.File("held.txt").c_str()), name);
+    if (system.processes > 0) {
+        // The name the system gives, where it gives one; Windows lists this
+        // test program.
+        EXPECT_EQ(!system.firstName.empty(), named);
+        EXPECT_EQ(system.firstName.empty() ? std::string("untouched") : system.firstName, name.CStr());
+        return;
+    }
+    // Where the system lists no holder, nothing is named, and the name is
+    // left as it was.
+    EXPECT_FALSE(named) << name.CStr();
+    EXPECT_STREQ("untouched", name.CStr());
+    GTEST_SKIP() << (system.asked ? "this system's Restart Manager lists no process for a file this program holds "
+                                    "(Wine's answers every question with an empty list)"
+                                  : "this system has no Restart Manager")
+                 << ": that the holder is named as the system names it cannot be shown here";
 }
 
 TEST(FileHolder, HeldOpenOnlyWhileAProgramKeepsOthersFromWriting)

@@ -275,18 +275,19 @@ bool IsCdFolder(const std::string& cdDir, std::vector<std::string>& problems)
     return problems.empty();
 }
 
-bool ExchangeFolders(const std::string& newPath, const std::string& outPath, bool& twoSteps, std::string& error)
+bool ExchangeFolders(const std::string& newPath, const std::string& outPath, bool& twoSteps, std::string& error,
+                     const ExchangeOptions& options)
 {
     twoSteps = false;
     std::error_code ec;
     bool outExists = fs::exists(fs::symlink_status(outPath, ec));
 #if defined(__linux__)
-    if (renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, outPath.c_str(),
+    if (!options.twoSteps && renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, outPath.c_str(),
                   outExists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0)
         return true;
     // EINVAL: this file system cannot exchange (or refuses the flag); the
     // two steps below are all it has.
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (!options.twoSteps && errno != EINVAL && errno != ENOSYS) {
         error = "cannot put " + newPath + " in the place of " + outPath + ": " + strerror(errno);
         return false;
     }
@@ -304,6 +305,8 @@ bool ExchangeFolders(const std::string& newPath, const std::string& outPath, boo
         error = "cannot move " + outPath + " aside: " + ec.message();
         return false;
     }
+    if (options.betweenRenames)
+        options.betweenRenames();
     fs::rename(newPath, outPath, ec);
     if (ec) {
         std::error_code ignored;

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,15 @@ bool IsCdFolder(const std::string& cdDir, std::vector<std::string>& problems);
 // is at every moment the old folder or the new one, and newPath holds the
 // old one afterwards; an absent outPath is taken without replacing one
 // that appears meanwhile (RENAME_NOREPLACE). Where the file system (or
-// Windows) cannot exchange, it falls back to two renames, outPath to
-// newPath + ".old" and newPath to outPath, then the old one to newPath, and
-// sets twoSteps: between the two, outPath does not exist. False with error
-// when neither works.
-bool ExchangeFolders(const std::string& newPath, const std::string& outPath, bool& twoSteps, std::string& error);
+// Windows) cannot exchange, or options.twoSteps asks it, it falls back to
+// two renames, outPath to newPath + ".old" and newPath to outPath, then the
+// old one to newPath, and sets twoSteps: between the two, outPath does not
+// exist, and options.betweenRenames (when set) is called there. A second
+// rename that fails moves the old folder back. False with error when
+// neither works.
+struct ExchangeOptions {
+    bool twoSteps = false;
+    std::function<void()> betweenRenames;
+};
+bool ExchangeFolders(const std::string& newPath, const std::string& outPath, bool& twoSteps, std::string& error,
+                     const ExchangeOptions& options = {});

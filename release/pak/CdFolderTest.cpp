@@ -141,13 +141,23 @@ TEST_F(CdFolderTest, OnlyAFolderOfTheCommandsOwnIsACdFolder)
     EXPECT_NE(std::string::npos, problems[0].find("Setup.exe")) << problems[0];
 }
 
-TEST(ExchangeFoldersTest, TheTwoFoldersTradePlacesAndAnAbsentOneIsTaken)
+namespace {
+
+// A new folder and an old one, at new and out, each with its file f.
+void NewAndOld(TempDir& dir)
 {
-    TempDir dir;
     fs::create_directories(dir.Path() / "new");
     fs::create_directories(dir.Path() / "out");
     WriteWholeFile(dir.File("new/f"), "new");
     WriteWholeFile(dir.File("out/f"), "old");
+}
+
+}  // namespace
+
+TEST(ExchangeFoldersTest, TheTwoFoldersTradePlacesAndAnAbsentOneIsTaken)
+{
+    TempDir dir;
+    NewAndOld(dir);
     bool twoSteps = true;
     std::string error;
     ASSERT_TRUE(ExchangeFolders(dir.File("new"), dir.File("out"), twoSteps, error)) << error;
@@ -162,4 +172,27 @@ TEST(ExchangeFoldersTest, TheTwoFoldersTradePlacesAndAnAbsentOneIsTaken)
     EXPECT_FALSE(fs::exists(dir.File("new")));
     EXPECT_FALSE(ExchangeFolders(dir.File("new"), dir.File("out"), twoSteps, error));
     EXPECT_EQ("new", ReadWholeFile(dir.File("out/f")));
+}
+
+TEST(ExchangeFoldersTest, TwoRenamesWhereTheSystemCannotExchangeKeepTheOldFolderAsideBetweenThem)
+{
+    TempDir dir;
+    NewAndOld(dir);
+    ExchangeOptions options;
+    options.twoSteps = true;
+    bool seen = false;
+    options.betweenRenames = [&] {
+        seen = true;
+        EXPECT_FALSE(fs::exists(dir.File("out")));
+        EXPECT_EQ("old", ReadWholeFile(dir.File("new.old/f")));
+        EXPECT_EQ("new", ReadWholeFile(dir.File("new/f")));
+    };
+    bool twoSteps = false;
+    std::string error;
+    ASSERT_TRUE(ExchangeFolders(dir.File("new"), dir.File("out"), twoSteps, error, options)) << error;
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(twoSteps);
+    EXPECT_EQ("new", ReadWholeFile(dir.File("out/f")));
+    EXPECT_EQ("old", ReadWholeFile(dir.File("new/f")));
+    EXPECT_FALSE(fs::exists(dir.File("new.old")));
 }

@@ -3,6 +3,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -344,9 +348,47 @@ int Exchange(int argc, char** argv)
 {
     if (argc != 2)
         return Usage();
+    // For the release command's tests: KIT_PAK_EXCHANGE=renames takes the
+    // two renames of a file system that cannot exchange, and
+    // KIT_RELEASE_STOP_AT=aside sends KIT_RELEASE_STOP_SIGNAL (KILL or TERM,
+    // default KILL) between them to the program that started this one, a
+    // KILL to this one too (a run cut as a whole), or with
+    // KIT_RELEASE_STOP_WHO=self only to this one.
+    ExchangeOptions options;
+    const char* how = getenv("KIT_PAK_EXCHANGE");
+    options.twoSteps = how != nullptr && strcmp(how, "renames") == 0;
+    const char* stopAt = getenv("KIT_RELEASE_STOP_AT");
+    if (stopAt != nullptr && strcmp(stopAt, "aside") == 0)
+        options.betweenRenames = [] {
+            const char* name = getenv("KIT_RELEASE_STOP_SIGNAL");
+            const char* who = getenv("KIT_RELEASE_STOP_WHO");
+            bool term = name != nullptr && strcmp(name, "TERM") == 0;
+            bool self = who != nullptr && strcmp(who, "self") == 0;
+#if !defined(_WIN32)
+            if (!self)
+                kill(getppid(), term ? SIGTERM : SIGKILL);
+            if (self || !term)
+                raise(term ? SIGTERM : SIGKILL);
+#endif
+        };
+#if !defined(_WIN32)
+    // The two renames go through to their end whatever signal comes
+    // meanwhile (but SIGKILL): the signal is taken once they have, so
+    // that the folder was either exchanged or left where it was.
+    sigset_t deferred;
+    sigset_t before;
+    sigemptyset(&deferred);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE})
+        sigaddset(&deferred, signal);
+    sigprocmask(SIG_BLOCK, &deferred, &before);
+#endif
     bool twoSteps = false;
     std::string error;
-    if (!ExchangeFolders(argv[0], argv[1], twoSteps, error))
+    bool exchanged = ExchangeFolders(argv[0], argv[1], twoSteps, error, options);
+#if !defined(_WIN32)
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+#endif
+    if (!exchanged)
         return Fail(error);
     if (twoSteps)
         fprintf(stderr, "pak: warning: the file system of %s cannot exchange two folders in one step: %s was "

@@ -2,7 +2,8 @@
 // with KIT_DPI): the launcher, the wizard's splash, licence and components
 // pages, the copy window, and the uninstaller's windows, each window and
 // each picture measured in physical pixels against the same window at 96
-// DPI, and every control's text measured against the room it has.
+// DPI, and every control's text measured, in the font the control holds,
+// against the room it has in its dialog.
 //
 // One run of this program sees one DPI. The run at 96 DPI writes the sizes
 // it measured to the file KIT_DPI_SIZES names; a run at another DPI reads
@@ -13,14 +14,17 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "autorun/resources/AutorunResource.h"
 #include "core/Product.h"
+#include "tests/e2e/FontProbe.h"
 #include "tests/e2e/Install.h"
-#include "win/Dpi.h"
 
 using namespace scenario;
 
@@ -166,62 +170,248 @@ private:
     int held = 0;
 };
 
-// A font the probe measures texts with. Another process's font handle
-// cannot be read: the dialogs' font is the one the programs choose for the
-// display's DPI (TemplateFont, the same code), a message box's the system's
-// message font.
-class ControlFont {
+// The fonts another program's controls hold, asked of the font probe
+// (FontProbe.h) loaded into that program at the first question: a font
+// handle read from another process names nothing here.
+class FontProbe {
 public:
-    ControlFont(const LOGFONTA& font, int dpi) : font(CreateFontIndirectA(&font)), dpi(dpi) {}
-    ~ControlFont() { DeleteObject(font); }
-    ControlFont(const ControlFont&) = delete;
-    ControlFont& operator=(const ControlFont&) = delete;
-
-    HFONT Get() const { return font; }
-    int Dpi() const { return dpi; }
+    // fonts[i] is the LOGFONT of controls[i], all of one process; false,
+    // with error, when the probe cannot be loaded or does not answer.
+    static bool Fonts(const std::vector<HWND>& controls, std::vector<LOGFONTA>& fonts, std::string& error)
+    {
+        fonts.clear();
+        if (controls.empty())
+            return true;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(controls[0], &pid);
+        static std::map<DWORD, Served> served;
+        auto found = served.find(pid);
+        if (found == served.end()) {
+            Served probe;
+            if (!Load(pid, probe, error))
+                return false;
+            found = served.emplace(pid, probe).first;
+        }
+        font_probe::Block* block = found->second.block;
+        block->count = static_cast<uint32_t>(std::min<size_t>(controls.size(), font_probe::MaxControls));
+        for (uint32_t i = 0; i < block->count; ++i)
+            block->controls[i] = reinterpret_cast<uintptr_t>(controls[i]);
+        ResetEvent(found->second.told);
+        SetEvent(found->second.ask);
+        if (WaitForSingleObject(found->second.told, 30000) != WAIT_OBJECT_0) {
+            error = "the font probe in process " + std::to_string(pid) + " did not answer within 30 s";
+            return false;
+        }
+        for (uint32_t i = 0; i < block->count; ++i) {
+            if (block->found[i] == 0) {
+                error = "the font probe found no font for \"" + robot::Text(controls[i]) + "\"";
+                return false;
+            }
+            fonts.push_back(block->fonts[i]);
+        }
+        return fonts.size() == controls.size() || (error = "more controls than the probe takes", false);
+    }
 
 private:
-    HFONT font;
-    int dpi;
+    struct Served {
+        font_probe::Block* block = nullptr;
+        HANDLE ask = nullptr;
+        HANDLE told = nullptr;
+    };
+
+    // The block and events first, then the library, loaded by a thread of
+    // the program's own (LoadLibraryA, at the same place in every process).
+    static bool Load(DWORD pid, Served& probe, std::string& error)
+    {
+        char name[64];
+        font_probe::Name(name, sizeof name, "Block", pid);
+        HANDLE mapping =
+            CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(font_probe::Block), name);
+        font_probe::Name(name, sizeof name, "Ask", pid);
+        probe.ask = CreateEventA(nullptr, FALSE, FALSE, name);
+        font_probe::Name(name, sizeof name, "Told", pid);
+        probe.told = CreateEventA(nullptr, FALSE, FALSE, name);
+        if (mapping == nullptr || probe.ask == nullptr || probe.told == nullptr) {
+            error = "no block or events for the font probe: error " + std::to_string(GetLastError());
+            return false;
+        }
+        probe.block = static_cast<font_probe::Block*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        std::string path = KIT_FONT_PROBE;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION |
+                                         PROCESS_VM_WRITE | PROCESS_VM_READ | SYNCHRONIZE,
+                                     FALSE, pid);
+        void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, path.size() + 1, MEM_COMMIT | MEM_RESERVE,
+                                                           PAGE_READWRITE)
+                                          : nullptr;
+        auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+        HANDLE thread = nullptr;
+        if (remote != nullptr && WriteProcessMemory(process, remote, path.c_str(), path.size() + 1, nullptr))
+            thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
+        DWORD loaded = 0;
+        if (thread != nullptr && WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0)
+            GetExitCodeThread(thread, &loaded);
+        if (thread != nullptr)
+            CloseHandle(thread);
+        if (process != nullptr)
+            CloseHandle(process);
+        if (probe.block == nullptr || loaded == 0) {
+            error = "the font probe " + path + " could not be loaded into process " + std::to_string(pid);
+            return false;
+        }
+        return true;
+    }
 };
 
-LOGFONTA MessageFont()
+// The room a control's text takes, measured here, in the font the control
+// holds, as the system's controls draw: a static text wrapped to its
+// control's width, a button's text on one line with its edges, a check
+// box's or radio button's with its box and gap, a group box's title with
+// its frame's inset. Sizes of 96 DPI scaled to dpi. {0, 0} for a control
+// whose text is not checked (pictures, frames, edit fields, lists, a
+// one-line static that cuts its text on purpose).
+SIZE TextExtent(HWND control, const LOGFONTA& held, int dpi)
 {
-    NONCLIENTMETRICSA metrics = {};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    return metrics.lfMessageFont;
+    std::string text = robot::Text(control);
+    std::string cls = ClassOf(control);
+    LONG style = GetWindowLongA(control, GWL_STYLE);
+    bool isStatic = cls == "Static";
+    LONG type = isStatic ? style & SS_TYPEMASK : style & BS_TYPEMASK;
+    if (text.empty() || (!isStatic && cls != "Button") ||
+        (isStatic && type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT))
+        return {0, 0};
+    RECT client = {};
+    GetClientRect(control, &client);
+    HFONT font = CreateFontIndirectA(&held);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    RECT r = {0, 0, client.right, 0};
+    DrawTextA(screen, text.c_str(), -1, &r, DT_CALCRECT | (isStatic ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    SIZE needs = {r.right, r.bottom};
+    if (isStatic)
+        return needs;
+    // Beside a button's text, in pixels at 96 DPI: a group box's frame
+    // inset, a check box's or radio button's box and gap, a push button's
+    // edges.
+    static const struct {
+        LONG type;
+        int pixels;
+    } beside[] = {{BS_GROUPBOX, 16},       {BS_CHECKBOX, 17},     {BS_AUTOCHECKBOX, 17}, {BS_RADIOBUTTON, 17},
+                  {BS_AUTORADIOBUTTON, 17}, {BS_3STATE, 17},       {BS_AUTO3STATE, 17},   {BS_PUSHBUTTON, 6},
+                  {BS_DEFPUSHBUTTON, 6}};
+    for (const auto& b : beside)
+        if (b.type == type)
+            return {needs.cx + MulDiv(b.pixels, dpi, 96), needs.cy};
+    return {0, 0};
 }
 
-// Fails the test for each control below window whose text needs more room
-// than the control has: static texts (wrapped where they wrap), buttons,
-// check boxes and radio buttons (with their box), group boxes' titles.
-void ExpectTextsFit(const std::string& where, HWND window, int dpi, const LOGFONTA& drawnIn)
+// A child's rectangle in its parent's client coordinates.
+RECT InParent(HWND control)
 {
-    ControlFont font(drawnIn, dpi);
-    struct Search {
-        const std::string* where;
-        const ControlFont* font;
-    } search = {&where, &font};
+    RECT r = {};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool IsGroupBox(HWND control)
+{
+    return ClassOf(control) == "Button" && (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// Fails the test for each visible control below window whose text, in the
+// font it holds, needs more room than the control has, or reaches past an
+// edge the program's layout does not move for it: out of its dialog's client
+// area, or into a neighbouring control (within the group box it lies in,
+// for a control in one).
+void ExpectTextsFit(const std::string& where, HWND window, int dpi)
+{
+    std::vector<HWND> controls;
     EnumChildWindows(
         window,
         [](HWND control, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            std::string text = robot::Text(control);
-            std::string cls = ClassOf(control);
-            if (!IsWindowVisible(control))
-                return TRUE;
-            RECT r = {};
-            GetClientRect(control, &r);
-            LONG style = GetWindowLongA(control, GWL_STYLE);
-            SIZE room = {r.right, r.bottom};
-            SIZE needs = TextNeeds(cls.c_str(), style, text.c_str(), s->font->Get(), room.cx, s->font->Dpi());
-            EXPECT_TRUE(needs.cx <= room.cx && needs.cy <= room.cy)
-                << *s->where << ": \"" << text << "\" needs " << needs.cx << " x " << needs.cy << " and has "
-                << room.cx << " x " << room.cy;
+            if (IsWindowVisible(control) && !robot::Text(control).empty())
+                reinterpret_cast<std::vector<HWND>*>(data)->push_back(control);
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
+        reinterpret_cast<LPARAM>(&controls));
+    std::vector<LOGFONTA> fonts;
+    std::string error;
+    ASSERT_TRUE(FontProbe::Fonts(controls, fonts, error)) << where << ": " << error;
+    int checked = 0;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        HWND control = controls[i];
+        SIZE needs = TextExtent(control, fonts[i], dpi);
+        if (needs.cx == 0)
+            continue;
+        ++checked;
+        std::string text = robot::Text(control);
+        std::string name = where + ": \"" + text + "\" in " + fonts[i].lfFaceName + " " +
+                           std::to_string(fonts[i].lfHeight);
+        RECT own = InParent(control);
+        LONG width = own.right - own.left;
+        LONG height = own.bottom - own.top;
+        EXPECT_TRUE(needs.cx <= width && needs.cy <= height)
+            << name << " needs " << needs.cx << " x " << needs.cy << " and its control has " << width << " x "
+            << height;
+        // Where the text is drawn: from the control's edge its alignment
+        // names, one line of a button in its middle.
+        LONG style = GetWindowLongA(control, GWL_STYLE);
+        RECT drawn = own;
+        bool isStatic = ClassOf(control) == "Static";
+        LONG type = isStatic ? style & SS_TYPEMASK : style & BS_TYPEMASK;
+        if (isStatic && type == SS_RIGHT)
+            drawn.left = own.right - needs.cx;
+        else if ((isStatic && type == SS_CENTER) || type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+            drawn.left = own.left + (width - needs.cx) / 2;
+        drawn.right = drawn.left + needs.cx;
+        if (isStatic || type == BS_GROUPBOX)
+            drawn.bottom = own.top + needs.cy;
+        else
+            drawn = {drawn.left, own.top + (height - needs.cy) / 2, drawn.right,
+                         own.top + (height - needs.cy) / 2 + needs.cy};
+        RECT client = {};
+        GetClientRect(GetParent(control), &client);
+        EXPECT_TRUE(Inside(drawn, client))
+            << name << " is drawn at " << Describe(drawn) << ", out of its dialog's client area "
+            << Describe(client);
+        for (HWND other = GetWindow(GetParent(control), GW_CHILD); other != nullptr;
+             other = GetWindow(other, GW_HWNDNEXT)) {
+            if (other == control || !IsWindowVisible(other))
+                continue;
+            RECT r = InParent(other);
+            RECT overlap = {};
+            if (IsGroupBox(other) && Inside(own, r)) {
+                EXPECT_TRUE(Inside(drawn, r)) << name << " is drawn at " << Describe(drawn)
+                                                  << ", out of its group box " << Describe(r);
+                continue;
+            }
+            if (IsGroupBox(control) && Inside(r, own))
+                continue;
+            EXPECT_FALSE(IntersectRect(&overlap, &drawn, &r))
+                << name << " is drawn at " << Describe(drawn) << ", into its neighbour \""
+                << robot::Text(other) << "\" (" << ClassOf(other) << ") at " << Describe(r);
+        }
+    }
+    EXPECT_GT(checked, 0) << where << ": no text measured";
+    printf("dpi %d: %-24s %d texts measured, the first in %s %ld\n", dpi, where.c_str(), checked,
+           fonts.empty() ? "-" : fonts[0].lfFaceName, fonts.empty() ? 0L : static_cast<long>(fonts[0].lfHeight));
 }
 
 std::string Shot(int dpi, const std::string& name)
@@ -241,7 +431,7 @@ void MeasurePage(Sizes& sizes, const std::string& name, HWND page)
     sizes.ExpectWindow(name + "-animation", robot::Control(page, IDC_ANIMATION));
     if (HWND picture = Picture(Body(page)))
         sizes.ExpectWindow(name + "-picture", picture);
-    ExpectTextsFit(name, page, sizes.Value(), TemplateFont(sizes.Value()));
+    ExpectTextsFit(name, page, sizes.Value());
 }
 
 }  // namespace
@@ -331,7 +521,7 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     robot::SaveScreenshot(Shot(sizes.Value(), "copying"));
     sizes.ExpectWindow("copy", copying);
     sizes.ExpectWindow("copy-bar", robot::Control(copying, IDC_COPY_PROGRESS_BAR));
-    ExpectTextsFit("copy", copying, sizes.Value(), TemplateFont(sizes.Value()));
+    ExpectTextsFit("copy", copying, sizes.Value());
     CloseHandle(held);
     robot::Answer(box, IDRETRY);
     ASSERT_TRUE(robot::WaitGone(box.window));
@@ -346,14 +536,14 @@ TEST_F(Dpi, EveryWindowAndPictureAtTheDisplaysScale)
     EXPECT_TRUE(robot::WaitPainted(box.window));
     robot::SaveScreenshot(Shot(sizes.Value(), "uninstall-confirm"));
     sizes.Show("uninstall-confirm", box.window);
-    ExpectTextsFit("uninstall-confirm", box.window, sizes.Value(), MessageFont());
+    ExpectTextsFit("uninstall-confirm", box.window, sizes.Value());
     robot::Answer(box, IDYES);
     HWND leftovers = robot::WaitWindow("Unknown files", remover.Id(), 60000);
     ASSERT_NE(nullptr, leftovers);
     EXPECT_TRUE(robot::WaitPainted(leftovers));
     robot::SaveScreenshot(Shot(sizes.Value(), "unknown-files"));
     sizes.ExpectWindow("unknown-files", leftovers);
-    ExpectTextsFit("unknown-files", leftovers, sizes.Value(), TemplateFont(sizes.Value()));
+    ExpectTextsFit("unknown-files", leftovers, sizes.Value());
     robot::Click(robot::Control(leftovers, IDOK));
     HWND progress = WaitPage(remover.Id(), nullptr, "Uninstall");
     ASSERT_NE(nullptr, progress);
