@@ -466,13 +466,15 @@ step_log=""
 # that the finished folder is exchanged rather than copied; it is locked
 # while a run uses it, and a folder of an earlier run that nothing locks
 # (one ended by SIGKILL) is removed, with the image its marker says it
-# staged beside an ISO, when that is still there by its hidden name.
+# staged beside an ISO, when that is still there by its hidden name: one
+# that ends in the work folder's own suffix, so that a marker can name no
+# other file.
 mkdir -p "$(dirname "$out")"
 [ -z "$iso" ] || mkdir -p "$(dirname "$iso")"
 for old in "$(dirname "$out")/.$(basename "$out").make-cd."*; do
     if [ -d "$old" ] && [ ! -L "$old" ] && [ -e "$old/.make-cd-work" ] && flock -n "$old" true; then
         while read -r key staged; do
-            [ "$key" = image ] && [[ $(basename "$staged") == .*.make-cd.* ]] || continue
+            [ "$key" = image ] && [[ $(basename "$staged") == .*.make-cd."${old##*.make-cd.}" ]] || continue
             [ ! -f "$staged" ] || [ -L "$staged" ] || rm -f "$staged"
         done < "$old/.make-cd-work"
         remove_tree "$old"
