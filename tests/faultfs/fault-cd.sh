@@ -32,7 +32,9 @@ registered=0
 cleanup() {
     if [ -n "$mount_point" ]; then
         # Nothing may stay held, or the unmount would wait for its reader.
-        echo clear >"$mount_point/faultfs.ctl" 2>/dev/null || true
+        # A daemon that no longer answers (every thread of it held) is not
+        # waited for: the write is bounded, and the daemon is killed below.
+        timeout 5 bash -c 'echo clear >"$1"' clear "$mount_point/faultfs.ctl" 2>/dev/null || true
         if ! fusermount3 -u "$mount_point" 2>/dev/null; then
             # A reader that has not let go yet (a killed program whose last
             # read was held): detach now, the kernel ends it when the file
@@ -46,6 +48,14 @@ cleanup() {
             sleep 0.1
         done
         kill "$daemon" 2>/dev/null || true
+        for _ in $(seq 1 50); do
+            kill -0 "$daemon" 2>/dev/null || break
+            sleep 0.1
+        done
+        # One that does not end (a thread of it held in a read) is killed:
+        # that ends the mount's connection, and every read still waiting on
+        # it fails instead of hanging each program that looks at the mounts.
+        kill -KILL "$daemon" 2>/dev/null || true
         wait "$daemon" 2>/dev/null || true
     fi
     [ "$linked" = 1 ] && rm -f "$drive"
