@@ -56,15 +56,16 @@ bool InstallRun::RunInstall()
     // next start: whatever this run puts there stays. A run that fails or
     // is cancelled asks for those deletions again, for what is still there
     // (the undo put back what was), so that the earlier uninstall is still
-    // finished by the restart.
+    // finished by the restart; one cut off leaves them written in the
+    // folder for the next run, Setup's or the uninstaller's.
+    Str record = JoinPath(options.installDir, Str(PRODUCT_TAKEN_BACK_LIST));
     DynArray<Str> pending;
-    KeepAtNextStartWithin(options.installDir, pending);
-    if (RunSteps())
+    KeepAtNextStartWithin(options.installDir, record, pending);
+    if (RunSteps()) {
+        ForgetTakenBack(record);
         return true;
-    for (int i = 0; i < pending.Count(); ++i) {
-        if (GetFileAttributesA(pending[i].CStr()) != INVALID_FILE_ATTRIBUTES)
-            RemoveAtNextStart(pending[i]);
     }
+    AskAgainAtNextStart(pending, record);
     return false;
 }
 
