@@ -87,7 +87,7 @@ UninstallEnd UninstallRun::End() const
 {
     if (filesKept)
         return UninstallEnd::FilesKept;
-    return heldFiles.Count() > 0 ? UninstallEnd::AtNextStart : UninstallEnd::Done;
+    return heldFiles.Count() > 0 || takenBackLeft ? UninstallEnd::AtNextStart : UninstallEnd::Done;
 }
 
 void UninstallRun::RemoveInstalledFiles()
@@ -115,6 +115,18 @@ enum class Deletion { Gone, Refused, Stays };
 bool IsOnDisk(const Str& path)
 {
     return GetFileAttributesA(path.CStr()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A FILE record that names a folder (a damaged log: a line a power cut
+// ended at a folder's name, or at a NUL after it), or nothing at all, is
+// not a file of ours: no deletion of it can succeed, and no program holds
+// it.
+bool NamesFolder(const InstallTree& tree, const Str& relative)
+{
+    if (relative.IsEmpty())
+        return true;
+    DWORD attributes = GetFileAttributesA(tree.Path(relative).CStr());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // One more deletion of a file the log names, the read-only attribute
@@ -147,8 +159,9 @@ void UninstallRun::SettleFilesLeft(const InstallTree& tree)
     for (int i = 0; i < plan.files.Count(); ++i) {
         const Str& relative = plan.files[i].path;
         // Gone (one look at the disk, as for almost every file), or passed
-        // over by the first pass: its text or what it reaches is not ours.
-        if (!IsOnDisk(tree.Path(relative)) || !tree.Holds(relative))
+        // over by the first pass: its text or what it reaches is not ours,
+        // or it is no file.
+        if (!IsOnDisk(tree.Path(relative)) || !tree.Holds(relative) || NamesFolder(tree, relative))
             continue;
         Deletion deletion = DeleteAgain(tree, relative);
         while (deletion != Deletion::Gone && prompts.AskRetryDelete(tree.Path(relative)))
@@ -224,16 +237,25 @@ void UninstallRun::RemoveInstalledDirectories()
         if (plan.createdDirectories[i] != InstallDirEntry)
             tree.RemoveEmptyDirectories(plan.createdDirectories[i]);
     }
+    // A FILE record of a damaged log that names a folder: the folder goes
+    // with the folders, when empty.
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        const Str& relative = plan.files[i].path;
+        if (!relative.IsEmpty() && NamesFolder(tree, relative))
+            tree.RemoveEmptyDirectories(relative);
+    }
     // A file that stays keeps the record that names it.
     if (filesKept)
         return;
     RemoveInstallationRecord();
     if (heldFiles.Count() > 0)
         HandHeldFilesToNextStart(tree);
+    bool atNextStart = heldFiles.Count() > 0;
+    if (FinishTakenBack(tree))
+        atNextStart = true;
     DynArray<Str> above;
     FoldersMadeAbove(above);
-    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE), heldFiles.Count() > 0,
-                          above);
+    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE), atNextStart, above);
     tree.RemoveTop();
     // Here when the uninstaller runs from elsewhere; the batch's otherwise,
     // once the install directory has gone.
@@ -242,6 +264,32 @@ void UninstallRun::RemoveInstalledDirectories()
         PathDirectory(above[above.Count() - 1], stop);
         RemoveDirectoryChain(above[0], stop);
     }
+}
+
+bool UninstallRun::FinishTakenBack(const InstallTree& tree)
+{
+    // An install cut off after it took back the next start's deletions in
+    // this folder (an earlier uninstall's, left to the restart) wrote them
+    // down: what of them is still there goes now, or at the next start.
+    Str record = tree.Path(Str(PRODUCT_TAKEN_BACK_LIST));
+    DynArray<Str> takenBack;
+    ReadTakenBack(record, tree.Directory(), takenBack);
+    bool asked = false;
+    for (int i = 0; i < takenBack.Count(); ++i) {
+        const Str& path = takenBack[i];
+        // The folder itself goes last, with the uninstaller's own.
+        if (path.EqualsNoCase(tree.Directory()))
+            continue;
+        DWORD attributes = GetFileAttributesA(path.CStr());
+        bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.CStr()) != 0
+                                                            : DeleteFileA(path.CStr()) != 0;
+        if (!gone && IsOnDisk(path) && RemoveAtNextStart(path) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            asked = true;
+            takenBackLeft = true;
+        }
+    }
+    ForgetTakenBack(record);
+    return asked;
 }
 
 void UninstallRun::FoldersMadeAbove(DynArray<Str>& folders) const
