@@ -39,6 +39,17 @@ bool CopyWhole(const Str& from, const Str& to)
     return copy.Close() && synced;
 }
 
+// Whether the product's value is there, empty or not: an empty MENU is
+// the programs folder itself, a missing one the folder the wizard offers
+// when it finds none, where an older Setup's shortcuts went.
+bool HasProductValue(const char* valueName)
+{
+    Str path = Str(PRODUCT_KEY) + valueName;
+    RegKey key = RegistryOpenPath(HKEY_LOCAL_MACHINE, path);
+    return key && RegQueryValueExA(key.Get(), RegistryValueName(path).CStr(), nullptr, nullptr, nullptr, nullptr) ==
+                      ERROR_SUCCESS;
+}
+
 }  // namespace
 
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
@@ -88,8 +99,9 @@ bool InstallRun::RunSteps()
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);
     Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
-    Str earlierMenu = options.menuFolder;
-    RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
+    Str earlierMenu(PRODUCT_DEFAULT_MENU_FOLDER);
+    if (HasProductValue(PRODUCT_VALUE_MENU))
+        RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
     if (over) {
         stage.KeepReplacedFiles();
         while (!CopyWhole(logPath, keptLog)) {
