@@ -87,7 +87,7 @@ UninstallEnd UninstallRun::End() const
 {
     if (filesKept)
         return UninstallEnd::FilesKept;
-    return heldFiles.Count() > 0 || takenBackLeft ? UninstallEnd::AtNextStart : UninstallEnd::Done;
+    return heldFiles.Count() > 0 ? UninstallEnd::AtNextStart : UninstallEnd::Done;
 }
 
 void UninstallRun::RemoveInstalledFiles()
@@ -103,7 +103,26 @@ void UninstallRun::RemoveInstalledFiles()
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_LOG PRODUCT_KEPT_SUFFIX));
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX));
     SettleFilesLeft(tree);
-    prompts.OfferLeftoverFiles(options.installDir, plan);
+    // What is left of those is the uninstall's, never the user's to be
+    // offered.
+    DynArray<Str> takenBackLeft;
+    FinishTakenBack(tree, takenBackLeft);
+    if (takenBackLeft.Count() == 0) {
+        prompts.OfferLeftoverFiles(options.installDir, plan);
+        return;
+    }
+    // The walk reads the folders and the files of the log.
+    InstallPlan withLeft;
+    for (int i = 0; i < plan.createdDirectories.Count(); ++i)
+        withLeft.createdDirectories.Append(plan.createdDirectories[i]);
+    for (int i = 0; i < plan.files.Count(); ++i)
+        withLeft.files.Append(plan.files[i]);
+    for (int i = 0; i < takenBackLeft.Count(); ++i) {
+        FileEntry left;
+        left.path = takenBackLeft[i];
+        withLeft.files.Append(left);
+    }
+    prompts.OfferLeftoverFiles(options.installDir, withLeft);
 }
 
 namespace {
@@ -237,6 +256,8 @@ void UninstallRun::RemoveInstalledDirectories()
         if (plan.createdDirectories[i] != InstallDirEntry)
             tree.RemoveEmptyDirectories(plan.createdDirectories[i]);
     }
+    for (int i = 0; i < takenBackFolders.Count(); ++i)
+        tree.RemoveEmptyDirectories(takenBackFolders[i]);
     // A FILE record of a damaged log that names a folder: the folder goes
     // with the folders, when empty.
     for (int i = 0; i < plan.files.Count(); ++i) {
@@ -250,12 +271,10 @@ void UninstallRun::RemoveInstalledDirectories()
     RemoveInstallationRecord();
     if (heldFiles.Count() > 0)
         HandHeldFilesToNextStart(tree);
-    bool atNextStart = heldFiles.Count() > 0;
-    if (FinishTakenBack(tree))
-        atNextStart = true;
     DynArray<Str> above;
     FoldersMadeAbove(above);
-    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE), atNextStart, above);
+    RemoveUninstallRecord(tree, Str(PRODUCT_UNINSTALL_LOG), Str(PRODUCT_UNINSTALL_EXE), heldFiles.Count() > 0,
+                          above);
     tree.RemoveTop();
     // Here when the uninstaller runs from elsewhere; the batch's otherwise,
     // once the install directory has gone.
@@ -266,30 +285,32 @@ void UninstallRun::RemoveInstalledDirectories()
     }
 }
 
-bool UninstallRun::FinishTakenBack(const InstallTree& tree)
+void UninstallRun::FinishTakenBack(const InstallTree& tree, DynArray<Str>& left)
 {
     // An install cut off after it took back the next start's deletions in
     // this folder (an earlier uninstall's, left to the restart) wrote them
-    // down: what of them is still there goes now, or at the next start.
+    // down: their files go now, or with the held files when a program
+    // holds them; their folders go with the folders.
     Str record = tree.Path(Str(PRODUCT_TAKEN_BACK_LIST));
     DynArray<Str> takenBack;
     ReadTakenBack(record, tree.Directory(), takenBack);
-    bool asked = false;
+    int inside = tree.Directory().Length() + 1;
     for (int i = 0; i < takenBack.Count(); ++i) {
         const Str& path = takenBack[i];
-        // The folder itself goes last, with the uninstaller's own.
         if (path.EqualsNoCase(tree.Directory()))
             continue;
+        Str relative = path.Mid(inside, path.Length() - inside);
         DWORD attributes = GetFileAttributesA(path.CStr());
-        bool gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.CStr()) != 0
-                                                            : DeleteFileA(path.CStr()) != 0;
-        if (!gone && IsOnDisk(path) && RemoveAtNextStart(path) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            asked = true;
-            takenBackLeft = true;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            takenBackFolders.Append(relative);
+            continue;
         }
+        if (DeleteFileA(path.CStr()) || !IsOnDisk(path))
+            continue;
+        heldFiles.Append(relative);
+        left.Append(relative);
     }
     ForgetTakenBack(record);
-    return asked;
 }
 
 void UninstallRun::FoldersMadeAbove(DynArray<Str>& folders) const

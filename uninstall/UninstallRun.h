@@ -119,10 +119,11 @@ private:
     // Asks for the deletion of the held files and of their folders below
     // the install directory (deepest first) at the next start.
     void HandHeldFilesToNextStart(const InstallTree& tree) const;
-    // Deletes what an install cut off left written of the next start's
-    // deletions it took back (PRODUCT_TAKEN_BACK_LIST), or asks for them
-    // again; true when a file stays for the next start.
-    bool FinishTakenBack(const InstallTree& tree);
+    // Deletes the files an install cut off left written of the next
+    // start's deletions it took back (PRODUCT_TAKEN_BACK_LIST), or hands
+    // them to the next start with the held files; those into left too,
+    // relative to the install directory; the folders go with the folders.
+    void FinishTakenBack(const InstallTree& tree, DynArray<Str>& left);
     // The folders above the install directory that the wizard made for it
     // (the log's FolderAboveEntry values), nearest first.
     void FoldersMadeAbove(DynArray<Str>& folders) const;
@@ -130,7 +131,7 @@ private:
 
     DynArray<Str> heldFiles;
     bool filesKept = false;
-    bool takenBackLeft = false;
+    DynArray<Str> takenBackFolders;
     const InstallPlan& plan;
     const InstallPlan& manifest;
     const InstallOptions& options;

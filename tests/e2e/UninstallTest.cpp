@@ -1039,3 +1039,53 @@ TEST_F(Uninstall, FileRecordsThatNameAFolderOrNothingArePassedOver)
         EXPECT_EQ(std::string::npos, pending.find("\\??\\" + Dir() + name)) << pending;
     ExpectSameMachine(before, Snapshot(cd.Path()));
 }
+
+// An install cut off after it took back the next start's deletions in its
+// folder left them written down there: the uninstall finishes them, what
+// a program still holds at the next start, and touches nothing the list
+// names outside the folder.
+TEST_F(Uninstall, TheDeletionsACutOffInstallTookBackAreFinished)
+{
+    MachineState before = Snapshot(cd.Path());
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
+        run.Next();
+        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    }
+    // What an earlier uninstall left to the next start and the log names
+    // no more: a file still held, and one let go since.
+    const std::string held = Dir() + "\\Test\\ENGINE.OLD";
+    const std::string free = Dir() + "\\Test\\EDITOR.OLD";
+    const std::string outside = target.File("Beside.txt");
+    for (const std::string& path : {held, free, outside})
+        ASSERT_TRUE(WriteFile(path, "left"));
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_TAKEN_BACK_LIST,
+                          held + "\r\n" + free + "\r\n" + Dir() + "\\Test\r\n" + outside + "\r\n" + Dir() + "\r\n"));
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    {
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        StartAndConfirm(run, IDYES);
+        QuitAfterTheSteps(run, "Some files were in use. Restart your computer to finish the uninstallation...");
+    }
+    CloseHandle(file);
+    EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
+    EXPECT_EQ((std::vector<std::string>{"Test\\ENGINE.OLD", PRODUCT_UNINSTALL_LOG}), ListFiles(Dir()));
+    std::string pending = PendingRemovals();
+    size_t heldAt = pending.find("\\??\\" + held + "||");
+    size_t logAt = pending.find("\\??\\" + Dir() + "\\" PRODUCT_UNINSTALL_LOG "||");
+    EXPECT_NE(std::string::npos, heldAt) << pending;
+    EXPECT_LT(heldAt, logAt) << pending;
+    EXPECT_EQ(std::string::npos, pending.find(outside)) << pending;
+    EXPECT_EQ("left", ReadFile(outside));
+    ExpectRegistryAndShortcutsGone();
+
+    // The next start's deletions, in their order.
+    for (const std::string& path : {held, Dir() + "\\" PRODUCT_UNINSTALL_LOG})
+        EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
+    for (const std::string& path : {Dir() + "\\Test", Dir()})
+        EXPECT_TRUE(RemoveDirectoryA(path.c_str())) << path;
+    ASSERT_TRUE(DeleteFileA(outside.c_str()));
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
