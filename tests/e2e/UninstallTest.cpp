@@ -942,6 +942,19 @@ TEST_F(Uninstall, FoldersTheWizardMadeAboveTheInstallDirectoryGoWithItAndTheUser
     ExpectSameMachine(before, Snapshot(cd.Path()));
 }
 
+namespace {
+
+// The wizard's install of the required files alone, from cdDir.
+void InstallNothingOptional(const std::string& cdDir, const std::string& dir, const std::string& menu)
+{
+    SetupRun run(cdDir);
+    ASSERT_TRUE(WizardToSummary(run, dir, menu, NothingOptional));
+    run.Next();
+    ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
+}
+
+}  // namespace
+
 // Setup into another folder while a file of the installation cannot be
 // deleted: the uninstall keeps that installation's record, and the move
 // stops on the install directory page, saying so, instead of installing
@@ -955,12 +968,8 @@ TEST_F(Uninstall, AMoveWhoseUninstallKeepsAFileStaysOnThePageAndKeepsTheRecord)
 
     MachineState before = Snapshot(cd.Path());
     const std::string second = target.File("Quorvex B");
-    {
-        SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
-        run.Next();
-        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
-    }
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string stuck = Dir() + "\\QUORVEX.HTM";
     ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY));
     PinnedFile guard(stuck, way);
@@ -1012,12 +1021,8 @@ TEST_F(Uninstall, AMoveWhoseUninstallKeepsAFileStaysOnThePageAndKeepsTheRecord)
 TEST_F(Uninstall, FileRecordsThatNameAFolderOrNothingArePassedOver)
 {
     MachineState before = Snapshot(cd.Path());
-    {
-        SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
-        run.Next();
-        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
-    }
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
     const std::string logPath = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
     std::string log = ReadFile(logPath);
     ASSERT_TRUE(CreateDirectoryA((Dir() + "\\Scratch").c_str(), nullptr));
@@ -1047,12 +1052,8 @@ TEST_F(Uninstall, FileRecordsThatNameAFolderOrNothingArePassedOver)
 TEST_F(Uninstall, TheDeletionsACutOffInstallTookBackAreFinished)
 {
     MachineState before = Snapshot(cd.Path());
-    {
-        SetupRun run(cd.Path());
-        ASSERT_TRUE(WizardToSummary(run, Dir(), menu, NothingOptional));
-        run.Next();
-        ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
-    }
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
     // What an earlier uninstall left to the next start and the log names
     // no more: a file still held, and one let go since.
     const std::string held = Dir() + "\\Test\\ENGINE.OLD";
