@@ -416,3 +416,35 @@ TEST_F(OverInstall, AMoveWhoseUninstallMeetsAHeldFileSaysRestartAndHandsTheFolde
     EXPECT_TRUE(RemoveDirectoryA(first.c_str())) << ListFiles(first).size() << " files left";
     UninstallByTheEntryToACleanMachine(second);
 }
+
+// An older Setup wrote no MENU records, and the MENU value can be gone
+// (a cleaner, a damaged registry): Setup again over such an installation
+// records its shortcuts in the folder the wizard offers when it finds
+// none, where they are, and the uninstall removes them there.
+TEST_F(OverInstall, AnOlderLogsShortcutsWithoutTheMenuValueAreRecordedInTheDefaultFolder)
+{
+    const std::string defaultMenu = ProgramsFolder() + "\\" PRODUCT_DEFAULT_MENU_FOLDER;
+    ASSERT_FALSE(Exists(defaultMenu));
+    struct Gone {
+        ~Gone() { RemoveTree(path); }
+        std::string path;
+    } gone{defaultMenu};
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), PRODUCT_DEFAULT_MENU_FOLDER, NothingOptional));
+    const std::string logPath = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
+    std::string log = ReadFile(logPath);
+    for (size_t at; (at = log.find("MENU=")) != std::string::npos;)
+        log.erase(at, log.find("\r\n", at) + 2 - at);
+    ASSERT_TRUE(WriteFile(logPath, log));
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, product::RegistryKey, 0, KEY_SET_VALUE, &key));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, "MENU"));
+    RegCloseKey(key);
+
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    std::string again = ReadFile(logPath);
+    EXPECT_NE(std::string::npos, again.find("MENU=" PRODUCT_DEFAULT_MENU_FOLDER "\r\nLINK=")) << again;
+    EXPECT_EQ(std::string::npos, again.find("MENU=\r\n")) << again;
+
+    UninstallByTheEntryToACleanMachine(Dir());
+    EXPECT_FALSE(Exists(defaultMenu));
+}
