@@ -136,6 +136,20 @@ bool IsOnDisk(const Str& path)
     return GetFileAttributesA(path.CStr()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool IsUninstallerOwnName(const Str& relative)
+{
+    return relative.EqualsNoCase(Str(PRODUCT_UNINSTALL_EXE)) || relative.EqualsNoCase(Str(PRODUCT_UNINSTALL_LOG));
+}
+
+bool IsLoggedFile(const InstallPlan& plan, const Str& relative)
+{
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        if (plan.files[i].path.EqualsNoCase(relative))
+            return true;
+    }
+    return false;
+}
+
 // A FILE record that names a folder (a damaged log: a line a power cut
 // ended at a folder's name, or at a NUL after it), or nothing at all, is
 // not a file of ours: no deletion of it can succeed, and no program holds
@@ -300,6 +314,10 @@ void UninstallRun::FinishTakenBack(const InstallTree& tree, DynArray<Str>& left)
         if (path.EqualsNoCase(tree.Directory()))
             continue;
         Str relative = path.Mid(inside, path.Length() - inside);
+        // The log's own files, the log and the uninstaller are the other
+        // steps' to remove: the uninstaller runs, and the log goes last.
+        if (IsUninstallerOwnName(relative) || IsLoggedFile(plan, relative))
+            continue;
         DWORD attributes = GetFileAttributesA(path.CStr());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             takenBackFolders.Append(relative);
