@@ -37,6 +37,10 @@
 // What a run over an earlier installation keeps of a file it replaces, the
 // file's name followed by this, until the run has succeeded.
 #define PRODUCT_KEPT_SUFFIX ".kept"
+// The deletions at the next start that a run took back in its folder, one
+// path a line, while the run goes: it asks for them again if it fails, and
+// a run cut off leaves them to the next run.
+#define PRODUCT_TAKEN_BACK_LIST "Uninstall.del"
 #define PRODUCT_PACK_NAME "Setup.pak"
 // Where the plain files lie, relative to Setup's directory; the copy's
 // messages name them through it.

@@ -86,11 +86,13 @@ void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAcc
 
 int InstallPathExcess(const InstallPlan& plan, const Str& installDir)
 {
+    // Each by the name it is kept aside under while a later run over the
+    // installation replaces it, the longest the runs make of it.
     DynArray<Str> files;
     for (int i = 0; i < plan.files.Count(); ++i)
-        files.Append(plan.files[i].path);
-    files.Append(Str(PRODUCT_UNINSTALL_LOG));
-    files.Append(Str(PRODUCT_UNINSTALL_EXE));
+        files.Append(plan.files[i].path + PRODUCT_KEPT_SUFFIX);
+    files.Append(Str(PRODUCT_UNINSTALL_LOG PRODUCT_KEPT_SUFFIX));
+    files.Append(Str(PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX));
     int excess = Larger(DirectoryExcess(installDir), PathExcess(installDir, files, MaxPathLength));
     return Larger(excess, PathExcess(installDir, plan.directories, MaxDirectoryLength));
 }

@@ -37,8 +37,10 @@ void MeasureComponentSizes(const InstallPlan& plan, const Str& setupDir, DiskAcc
 
 // By how many characters (UTF-16) the longest path an install of the whole
 // plan into installDir makes passes Windows' limits (system/PathRules): every
-// file with MaxPathLength, "Uninstall.log" and "Uninstall.exe" too, and
-// installDir and every directory with MaxDirectoryLength; 0 when all fit.
+// file with MaxPathLength, "Uninstall.log" and "Uninstall.exe" too, each by
+// the name a later run over the installation keeps it aside under (with
+// PRODUCT_KEPT_SUFFIX), and installDir and every directory with
+// MaxDirectoryLength; 0 when all fit.
 // The whole plan, whatever the choices: the choices come later in the
 // wizard, and a folder that fits them all fits every choice.
 int InstallPathExcess(const InstallPlan& plan, const Str& installDir);

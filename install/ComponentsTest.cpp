@@ -14,6 +14,7 @@
 #include "install/TestDisk.h"
 #include "streams/FileStream.h"
 #include "streams/MemoryStream.h"
+#include "system/PathRules.h"
 #include "tests/support/TempDir.h"
 #include "release/pak/Archive.h"
 #include "tools/sample/SampleProduct.h"
@@ -271,3 +272,21 @@ TEST(Components, EveryOptionalComponentOffLeavesTheRequiredShape)
 }
 
 }  // namespace
+
+// A later run over the installation keeps each file aside under its name
+// and ".kept" before it replaces it: the longest of those names is what
+// must fit, so that no run over a folder accepted once fails its rename.
+TEST(Components, TheInstallPathLengthCountsTheNameAFileIsKeptAsideUnder)
+{
+    InstallPlan plan;
+    ASSERT_TRUE(Parse(plan, "FILE=Database\\A file of forty characters or so.dat\r\n"));
+    const int kept = static_cast<int>(strlen("\\Database\\A file of forty characters or so.dat" PRODUCT_KEPT_SUFFIX));
+    const std::string fits = "C:\\" + std::string(static_cast<size_t>(MaxPathLength - kept - 3), 'q');
+    EXPECT_EQ(0, InstallPathExcess(plan, Str(fits.c_str())));
+    // Up to five characters more, the file itself would fit still.
+    for (int more = 1; more <= 5; ++more) {
+        SCOPED_TRACE(more);
+        const std::string longer = fits + std::string(static_cast<size_t>(more), 'q');
+        EXPECT_EQ(more, InstallPathExcess(plan, Str(longer.c_str())));
+    }
+}

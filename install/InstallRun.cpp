@@ -29,6 +29,17 @@ void MissingFolders(const Str& installDir, const Str& relative, DynArray<Str>& m
     }
 }
 
+// Whether the product's value is there, empty or not: an empty MENU is
+// the programs folder itself, a missing one the folder the wizard offers
+// when it finds none, where an older Setup's shortcuts went.
+bool HasProductValue(const char* valueName)
+{
+    Str path = Str(PRODUCT_KEY) + valueName;
+    RegKey key = RegistryOpenPath(HKEY_LOCAL_MACHINE, path);
+    return key && RegQueryValueExA(key.Get(), RegistryValueName(path).CStr(), nullptr, nullptr, nullptr, nullptr) ==
+                      ERROR_SUCCESS;
+}
+
 }  // namespace
 
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
@@ -47,15 +58,16 @@ bool InstallRun::RunInstall()
     // next start: whatever this run puts there stays. A run that fails or
     // is cancelled asks for those deletions again, for what is still there
     // (the undo put back what was), so that the earlier uninstall is still
-    // finished by the restart.
+    // finished by the restart; one cut off leaves them written in the
+    // folder for the next run, Setup's or the uninstaller's.
+    Str record = JoinPath(options.installDir, Str(PRODUCT_TAKEN_BACK_LIST));
     DynArray<Str> pending;
-    KeepAtNextStartWithin(options.installDir, pending);
-    if (RunSteps())
+    KeepAtNextStartWithin(options.installDir, record, pending);
+    if (RunSteps()) {
+        ForgetTakenBack(record);
         return true;
-    for (int i = 0; i < pending.Count(); ++i) {
-        if (GetFileAttributesA(pending[i].CStr()) != INVALID_FILE_ATTRIBUTES)
-            RemoveAtNextStart(pending[i]);
     }
+    AskAgainAtNextStart(pending, record);
     return false;
 }
 
@@ -81,8 +93,9 @@ bool InstallRun::RunSteps()
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);
     Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
-    Str earlierMenu = options.menuFolder;
-    RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
+    Str earlierMenu(PRODUCT_DEFAULT_MENU_FOLDER);
+    if (HasProductValue(PRODUCT_VALUE_MENU))
+        RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
     if (over) {
         stage.KeepReplacedFiles();
         while (!CopyWholeFile(logPath, keptLog)) {

@@ -63,8 +63,10 @@ private:
     bool ConfirmOlderVersion(const Str& installedVersion, bool installedHere) const;
     // Whether dir is another folder than that of an installation there is.
     bool IsAnotherFolder(const Str& dir) const;
-    // Uninstalls the installation in installedDir through the uninstall run.
-    void UninstallEarlier();
+    // Uninstalls the installation in installedDir through the uninstall run
+    // and shows how it ended; false when files of it stay, which keep it
+    // installed there.
+    bool UninstallEarlier();
 };
 
 // Whether a program file named fileName runs the install wizard.

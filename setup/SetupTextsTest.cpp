@@ -86,6 +86,8 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57440, "Quorvex is already installed in "},
     {57441, ".\nIt will be uninstalled now, before it is installed here. Install here anyway ?"},
     {57442, "Move installation"},
+    {57443, "\n\nThe installation in "},
+    {57444, " must be finished before the Quorvex is installed in another directory."},
     {57480, " is the Startup folder or inside it: everything in it would run at every logon. Please choose another directory..."},
     {57481, " is a folder of the system's (Music, Pictures, Downloads, Fonts...). Please install in a directory of its own..."},
     {57482, " is the Startup folder or inside it: its shortcuts would run at every logon. Please type another folder, as Quorvex..."},

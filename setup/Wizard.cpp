@@ -266,7 +266,8 @@ int SetupApp::AdvanceFromInstallDir(int index)
         Str question = LoadText(IDS_MOVE_INSTALLATION) + installedDir + LoadText(IDS_MOVE_INSTALLATION_END);
         if (ShowMessageBox(question, LoadText(IDS_MOVE_INSTALLATION_CAPTION), YesNoQuestion) == ButtonNo)
             return index;
-        UninstallEarlier();
+        if (!UninstallEarlier())
+            return index;
     }
     if (DirectoryExists(installDir)) {
         Str question = ExistingFolderQuestion(installDir, installedHere ? &installedVersion : nullptr);
@@ -402,7 +403,7 @@ private:
 
 }  // namespace
 
-void SetupApp::UninstallEarlier()
+bool SetupApp::UninstallEarlier()
 {
     // The installation the PATH value names and the log beside it, as the
     // uninstaller finds it; never one that moved since the wizard started.
@@ -411,10 +412,27 @@ void SetupApp::UninstallEarlier()
     bool registered = false;
     if (FindInstallation(earlier, where, Str(), registered) != Installation::Found ||
         !where.installDir.EqualsNoCase(installedDir))
-        return;
+        return true;
     SetupPrompts prompts(MainHandle(*this));
     EarlierUninstall silent(prompts);
     UninstallRun run(earlier, plan, where, registered, silent, silent);
     run.UninstallWithProgress();
+    // The uninstall's end, as its own page would say it. A file that stays
+    // keeps the earlier installation's record (its log, uninstaller, values
+    // and entry): an install elsewhere would take its values and entry
+    // over and leave the file and its record to nobody, so the wizard
+    // stays on the page until that installation is finished. Files held
+    // are the next start's, with their folder.
+    Str caption = LoadText(IDS_MOVE_INSTALLATION_CAPTION);
+    UninstallEnd end = run.End();
+    if (end == UninstallEnd::FilesKept) {
+        ShowMessageBox(LoadText(IDS_FILES_KEPT) + LoadText(IDS_MOVE_FINISH_EARLIER) + installedDir +
+                           LoadText(IDS_MOVE_FINISH_EARLIER_END),
+                       caption, OkExclamation);
+        return false;
+    }
+    if (end == UninstallEnd::AtNextStart)
+        ShowMessageBox(LoadText(IDS_RESTART_FINISHES), caption, OkInformation);
     installedDir = Str();
+    return true;
 }

@@ -35,6 +35,7 @@ public:
 
     // installDir + "\" + relative, as text.
     Str Path(const Str& relative) const;
+    const Str& Directory() const { return dir; }
 
 private:
     Str dir;

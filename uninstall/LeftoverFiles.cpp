@@ -15,7 +15,8 @@ namespace {
 // lists or deletes them.
 bool IsUninstallerOwn(const Str& relative)
 {
-    return relative == PRODUCT_UNINSTALL_EXE || relative == PRODUCT_UNINSTALL_LOG;
+    return relative == PRODUCT_UNINSTALL_EXE || relative == PRODUCT_UNINSTALL_LOG ||
+           relative == PRODUCT_TAKEN_BACK_LIST;
 }
 
 // A file the log names is the uninstall's own business, whatever kept it

@@ -19,8 +19,9 @@
 // another walked one is walked once, with it. Each walk goes depth first in
 // the order the system returns the entries: with a list it appends each
 // file's path relative to installDir, without one it deletes the file. The
-// uninstaller and its log at the top are skipped (exactly their names): the
-// uninstall removes them itself, last; so are the files the log names,
+// uninstaller, its log and the list of the next start's deletions an install
+// took back (PRODUCT_TAKEN_BACK_LIST) at the top are skipped (exactly their
+// names): the uninstall removes them itself, last; so are the files the log names,
 // which are the uninstall's to remove or keep whatever held them (letter
 // case aside). Names are read whole, of any length Windows allows.
 // Directories are neither listed nor

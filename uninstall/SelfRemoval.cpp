@@ -113,8 +113,16 @@ void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const St
 {
     if (logAtNextStart && tree.Holds(logName))
         RemoveAtNextStart(tree.Path(logName));
-    if (tree.Holds(uninstallerName) && !tree.RemoveFile(uninstallerName))
+    if (tree.Holds(uninstallerName) && !tree.RemoveFile(uninstallerName)) {
         ScheduleSelfRemoval(tree.Path(uninstallerName), true, foldersAbove);
+    } else if (logAtNextStart && !IsLink(tree.Directory())) {
+        // Run from elsewhere (the wizard's move): no batch asks for the
+        // folder that the held files keep, nor for the folders above it,
+        // so this does, after the log, as the batch's request would.
+        RemoveAtNextStart(tree.Directory());
+        for (int i = 0; i < foldersAbove.Count(); ++i)
+            RemoveAtNextStart(foldersAbove[i]);
+    }
     if (!logAtNextStart)
         tree.RemoveFile(logName);
 }

@@ -33,7 +33,9 @@ bool ScheduleSelfRemoval(const Str& path, bool removeDirectory,
 // its folder is asked for, so that a cut at any moment of the end is set
 // right by a restart. logAtNextStart: the log is not deleted now but at the
 // next start, after what was asked for before this call and before the
-// program and its folder (files a program held, which the log names).
+// program and its folder (files a program held, which the log names); an
+// uninstaller that runs from elsewhere then asks for the folder and the
+// folders above itself, as the batch's requests would.
 // foldersAbove: as ScheduleSelfRemoval's, removed after the install
 // directory.
 void RemoveUninstallRecord(const InstallTree& tree, const Str& logName, const Str& uninstallerName,

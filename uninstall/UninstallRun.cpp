@@ -104,7 +104,26 @@ void UninstallRun::RemoveInstalledFiles()
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_LOG PRODUCT_KEPT_SUFFIX));
     tree.RemoveFile(Str(PRODUCT_UNINSTALL_EXE PRODUCT_KEPT_SUFFIX));
     SettleFilesLeft(tree);
-    prompts.OfferLeftoverFiles(options.installDir, plan);
+    // What is left of those is the uninstall's, never the user's to be
+    // offered.
+    DynArray<Str> takenBackLeft;
+    FinishTakenBack(tree, takenBackLeft);
+    if (takenBackLeft.Count() == 0) {
+        prompts.OfferLeftoverFiles(options.installDir, plan);
+        return;
+    }
+    // The walk reads the folders and the files of the log.
+    InstallPlan withLeft;
+    for (int i = 0; i < plan.createdDirectories.Count(); ++i)
+        withLeft.createdDirectories.Append(plan.createdDirectories[i]);
+    for (int i = 0; i < plan.files.Count(); ++i)
+        withLeft.files.Append(plan.files[i]);
+    for (int i = 0; i < takenBackLeft.Count(); ++i) {
+        FileEntry left;
+        left.path = takenBackLeft[i];
+        withLeft.files.Append(left);
+    }
+    prompts.OfferLeftoverFiles(options.installDir, withLeft);
 }
 
 namespace {
@@ -116,6 +135,32 @@ enum class Deletion { Gone, Refused, Stays };
 bool IsOnDisk(const Str& path)
 {
     return GetFileAttributesA(path.CStr()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsUninstallerOwnName(const Str& relative)
+{
+    return relative.EqualsNoCase(Str(PRODUCT_UNINSTALL_EXE)) || relative.EqualsNoCase(Str(PRODUCT_UNINSTALL_LOG));
+}
+
+bool IsLoggedFile(const InstallPlan& plan, const Str& relative)
+{
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        if (plan.files[i].path.EqualsNoCase(relative))
+            return true;
+    }
+    return false;
+}
+
+// A FILE record that names a folder (a damaged log: a line a power cut
+// ended at a folder's name, or at a NUL after it), or nothing at all, is
+// not a file of ours: no deletion of it can succeed, and no program holds
+// it.
+bool NamesFolder(const InstallTree& tree, const Str& relative)
+{
+    if (relative.IsEmpty())
+        return true;
+    DWORD attributes = GetFileAttributesA(tree.Path(relative).CStr());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // One more deletion of a file the log names, the read-only attribute
@@ -148,8 +193,9 @@ void UninstallRun::SettleFilesLeft(const InstallTree& tree)
     for (int i = 0; i < plan.files.Count(); ++i) {
         const Str& relative = plan.files[i].path;
         // Gone (one look at the disk, as for almost every file), or passed
-        // over by the first pass: its text or what it reaches is not ours.
-        if (!IsOnDisk(tree.Path(relative)) || !tree.Holds(relative))
+        // over by the first pass: its text or what it reaches is not ours,
+        // or it is no file.
+        if (!IsOnDisk(tree.Path(relative)) || !tree.Holds(relative) || NamesFolder(tree, relative))
             continue;
         Deletion deletion = DeleteAgain(tree, relative);
         while (deletion != Deletion::Gone && prompts.AskRetryDelete(tree.Path(relative)))
@@ -225,6 +271,15 @@ void UninstallRun::RemoveInstalledDirectories()
         if (plan.createdDirectories[i] != InstallDirEntry)
             tree.RemoveEmptyDirectories(plan.createdDirectories[i]);
     }
+    for (int i = 0; i < takenBackFolders.Count(); ++i)
+        tree.RemoveEmptyDirectories(takenBackFolders[i]);
+    // A FILE record of a damaged log that names a folder: the folder goes
+    // with the folders, when empty.
+    for (int i = 0; i < plan.files.Count(); ++i) {
+        const Str& relative = plan.files[i].path;
+        if (!relative.IsEmpty() && NamesFolder(tree, relative))
+            tree.RemoveEmptyDirectories(relative);
+    }
     // A file that stays keeps the record that names it.
     if (filesKept)
         return;
@@ -243,6 +298,38 @@ void UninstallRun::RemoveInstalledDirectories()
         PathDirectory(above[above.Count() - 1], stop);
         RemoveDirectoryChain(above[0], stop);
     }
+}
+
+void UninstallRun::FinishTakenBack(const InstallTree& tree, DynArray<Str>& left)
+{
+    // An install cut off after it took back the next start's deletions in
+    // this folder (an earlier uninstall's, left to the restart) wrote them
+    // down: their files go now, or with the held files when a program
+    // holds them; their folders go with the folders.
+    Str record = tree.Path(Str(PRODUCT_TAKEN_BACK_LIST));
+    DynArray<Str> takenBack;
+    ReadTakenBack(record, tree.Directory(), takenBack);
+    int inside = tree.Directory().Length() + 1;
+    for (int i = 0; i < takenBack.Count(); ++i) {
+        const Str& path = takenBack[i];
+        if (path.EqualsNoCase(tree.Directory()))
+            continue;
+        Str relative = path.Mid(inside, path.Length() - inside);
+        // The log's own files, the log and the uninstaller are the other
+        // steps' to remove: the uninstaller runs, and the log goes last.
+        if (IsUninstallerOwnName(relative) || IsLoggedFile(plan, relative))
+            continue;
+        DWORD attributes = GetFileAttributesA(path.CStr());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            takenBackFolders.Append(relative);
+            continue;
+        }
+        if (DeleteFileA(path.CStr()) || !IsOnDisk(path))
+            continue;
+        heldFiles.Append(relative);
+        left.Append(relative);
+    }
+    ForgetTakenBack(record);
 }
 
 void UninstallRun::FoldersMadeAbove(DynArray<Str>& folders) const

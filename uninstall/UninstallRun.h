@@ -75,7 +75,10 @@ Installation FindInstallation(InstallPlan& plan, InstallOptions& options, const 
 // (its deletion was refused for good, or reported done while the file
 // stays) keeps the whole record: the log, the values, the entry and the
 // uninstaller stay, so that the entry's command finishes the job once the
-// file can go. Never is the record gone while a file it names stays.
+// file can go. Never is the record gone while a file it names stays. A FILE
+// record that is not a file of ours (it names a folder, as a damaged log's
+// line cut short at a folder's name or at a NUL does, or nothing) is passed
+// over: no box, no next start; the folder goes with the folders when empty.
 //
 // The folders the wizard made above the install directory go after it,
 // each when empty, parents last; a folder that was there before the
@@ -116,6 +119,11 @@ private:
     // Asks for the deletion of the held files and of their folders below
     // the install directory (deepest first) at the next start.
     void HandHeldFilesToNextStart(const InstallTree& tree) const;
+    // Deletes the files an install cut off left written of the next
+    // start's deletions it took back (PRODUCT_TAKEN_BACK_LIST), or hands
+    // them to the next start with the held files; those into left too,
+    // relative to the install directory; the folders go with the folders.
+    void FinishTakenBack(const InstallTree& tree, DynArray<Str>& left);
     // The folders above the install directory that the wizard made for it
     // (the log's FolderAboveEntry values), nearest first.
     void FoldersMadeAbove(DynArray<Str>& folders) const;
@@ -123,6 +131,7 @@ private:
 
     DynArray<Str> heldFiles;
     bool filesKept = false;
+    DynArray<Str> takenBackFolders;
     const InstallPlan& plan;
     const InstallPlan& manifest;
     const InstallOptions& options;

@@ -78,6 +78,10 @@
 #define IDS_MOVE_INSTALLATION 57440
 #define IDS_MOVE_INSTALLATION_END 57441
 #define IDS_MOVE_INSTALLATION_CAPTION 57442
+// After a move's uninstall whose files stay: the uninstall's end, the first
+// text, the installed folder, the second text.
+#define IDS_MOVE_FINISH_EARLIER 57443
+#define IDS_MOVE_FINISH_EARLIER_END 57444
 #define IDS_DIR_STARTUP 57480
 #define IDS_DIR_KNOWN_FOLDER 57481
 #define IDS_MENU_STARTUP 57482

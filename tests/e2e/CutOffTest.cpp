@@ -342,11 +342,14 @@ public:
         if (!Exists(command)) {
             // Before the entry nothing outside the install directory is
             // made, and the log and the partial uninstaller are all the
-            // directory holds beside the wizard's empty directories: the
-            // user deletes the folder.
+            // directory holds beside the wizard's empty directories (and
+            // the next start's deletions it took back there, written
+            // down for the next run): the user deletes the folder.
             std::cout << "no uninstaller to run: the install directory is all there is\n";
             for (const std::string& f : ListFiles(Dir()))
-                EXPECT_TRUE(f == PRODUCT_UNINSTALL_LOG || f == PRODUCT_UNINSTALL_PARTIAL) << f;
+                EXPECT_TRUE(f == PRODUCT_UNINSTALL_LOG || f == PRODUCT_UNINSTALL_PARTIAL ||
+                            f == PRODUCT_TAKEN_BACK_LIST)
+                    << f;
             ExpectSameMachineBut(Dir());
             RemoveTree(Dir());
             return;

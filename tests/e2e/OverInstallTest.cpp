@@ -40,6 +40,22 @@ std::string HeldText(const std::string& path)
     return "Cannot create " + path + "... If the Quorvex is running, please close it and press Retry.";
 }
 
+// From the Start Menu folder page to the end of the install: the folder,
+// the choice, the summary's Next; the final box's text, or the page that
+// did not come.
+std::string MenuFolderToTheEnd(SetupRun& run, const std::string& menuFolder, const Choice& choice)
+{
+    run.Type(IDC_FOLDER_TEXT, menuFolder);
+    run.Next();
+    if (KindOf(run.Page()) != PageKind::Components)
+        return "<no components page>";
+    ChooseComponents(run, choice);
+    if (KindOf(run.Page()) != PageKind::Summary)
+        return "<no summary page>";
+    run.Next();
+    return AnswerFinalBox(run);
+}
+
 class OverInstall : public SampleCdTest {
 protected:
     void SetUp() override
@@ -401,17 +417,95 @@ TEST_F(OverInstall, IntoAnotherFolderAsksNoStaysOnThePageYesMovesTheInstallation
     ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
     EXPECT_FALSE(Exists(first));
     EXPECT_FALSE(RegistryKeyExists(HKEY_LOCAL_MACHINE, uninstallEntry));
-    run.Type(IDC_FOLDER_TEXT, menu);
-    run.Next();
-    ASSERT_EQ(PageKind::Components, KindOf(run.Page()));
-    ChooseComponents(run, NothingOptional);
-    ASSERT_EQ(PageKind::Summary, KindOf(run.Page()));
-    run.Next();
-    EXPECT_EQ(InstallSucceeded, AnswerFinalBox(run));
+    EXPECT_EQ(InstallSucceeded, MenuFolderToTheEnd(run, menu, NothingOptional));
 
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(second, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
     EXPECT_EQ("\"" + second + "\\" PRODUCT_UNINSTALL_EXE "\"",
               RegistryValue(HKEY_LOCAL_MACHINE, uninstallEntry, "UninstallString"));
     UninstallByTheEntryToACleanMachine(second);
+}
+
+// The same move while a program holds a file of the installation: the
+// uninstall's end is the restart message, and the next start gets the
+// held file, the log and the folder, in that order, as the uninstaller
+// asks for them on its own; the install into the new folder goes on.
+TEST_F(OverInstall, AMoveWhoseUninstallMeetsAHeldFileSaysRestartAndHandsTheFolderToTheNextStart)
+{
+    const std::string first = target.File("Quorvex A");
+    const std::string second = target.File("Quorvex B");
+    ASSERT_EQ(InstallSucceeded, Install(first, menu, NothingOptional));
+    const std::string held = first + "\\QUORVEX.HTM";
+    const std::string log = first + "\\" PRODUCT_UNINSTALL_LOG;
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToInstallDir(run));
+        run.Type(IDC_FOLDER_TEXT, second);
+        run.Next();
+        EXPECT_EQ(0u, run.AnswerBox(IDYES).find("Quorvex is already installed in " + first));
+        EXPECT_EQ("Cannot delete " + held + "... If the Quorvex is running, please close it and press Retry.",
+                  run.AnswerBox(IDCANCEL));
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 60000));
+        EXPECT_EQ("Move installation", box.caption);
+        EXPECT_EQ("Some files were in use. Restart your computer to finish the uninstallation...", box.text);
+        robot::Answer(box, IDOK);
+        robot::WaitGone(box.window);
+        ASSERT_EQ(PageKind::MenuFolder, KindOf(run.Page()));
+        EXPECT_EQ(InstallSucceeded, MenuFolderToTheEnd(run, menu, NothingOptional));
+    }
+    CloseHandle(file);
+
+    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM", PRODUCT_UNINSTALL_LOG}), ListFiles(first));
+    std::string pending = PendingRemovals();
+    size_t heldAt = pending.find("\\??\\" + held + "||");
+    size_t logAt = pending.find("\\??\\" + log + "||");
+    size_t dirAt = pending.find("\\??\\" + first + "||");
+    EXPECT_NE(std::string::npos, heldAt) << pending;
+    EXPECT_LT(heldAt, logAt) << pending;
+    EXPECT_LT(logAt, dirAt) << pending;
+    EXPECT_NE(std::string::npos, dirAt) << pending;
+    EXPECT_EQ(second, RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+
+    // The next start's deletions, in their order, now that nothing holds
+    // the file: then the new installation's uninstall leaves the machine
+    // as before the first install.
+    for (const std::string& path : {held, log})
+        EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
+    EXPECT_TRUE(RemoveDirectoryA(first.c_str())) << ListFiles(first).size() << " files left";
+    UninstallByTheEntryToACleanMachine(second);
+}
+
+// An older Setup wrote no MENU records, and the MENU value can be gone
+// (a cleaner, a damaged registry): Setup again over such an installation
+// records its shortcuts in the folder the wizard offers when it finds
+// none, where they are, and the uninstall removes them there.
+TEST_F(OverInstall, AnOlderLogsShortcutsWithoutTheMenuValueAreRecordedInTheDefaultFolder)
+{
+    const std::string defaultMenu = ProgramsFolder() + "\\" PRODUCT_DEFAULT_MENU_FOLDER;
+    ASSERT_FALSE(Exists(defaultMenu));
+    struct Gone {
+        ~Gone() { RemoveTree(path); }
+        std::string path;
+    } gone{defaultMenu};
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), PRODUCT_DEFAULT_MENU_FOLDER, NothingOptional));
+    const std::string logPath = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
+    std::string log = ReadFile(logPath);
+    for (size_t at; (at = log.find("MENU=")) != std::string::npos;)
+        log.erase(at, log.find("\r\n", at) + 2 - at);
+    ASSERT_TRUE(WriteFile(logPath, log));
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, product::RegistryKey, 0, KEY_SET_VALUE, &key));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, "MENU"));
+    RegCloseKey(key);
+
+    ASSERT_EQ(InstallSucceeded, Install(Dir(), menu, NothingOptional));
+    std::string again = ReadFile(logPath);
+    EXPECT_NE(std::string::npos, again.find("MENU=" PRODUCT_DEFAULT_MENU_FOLDER "\r\nLINK=")) << again;
+    EXPECT_EQ(std::string::npos, again.find("MENU=\r\n")) << again;
+
+    UninstallByTheEntryToACleanMachine(Dir());
+    EXPECT_FALSE(Exists(defaultMenu));
 }

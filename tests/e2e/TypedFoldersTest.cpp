@@ -172,9 +172,9 @@ protected:
     }
 
     // The longest path, after the install directory and its backslash, that
-    // an install of everything makes, as a file (259 characters with the
-    // directory) and as a directory (247): the longest install directory
-    // that fits is what is left of both limits.
+    // an install of everything and a run over it make, as a file kept aside
+    // (259 characters with the directory) and as a directory (247): the
+    // longest install directory that fits is what is left of both limits.
     int LongestDirectoryThatFits() const
     {
         size_t file = strlen(PRODUCT_UNINSTALL_LOG);
@@ -187,6 +187,7 @@ protected:
             if (slash != std::string::npos)
                 dir = std::max(dir, slash);
         }
+        file += strlen(PRODUCT_KEPT_SUFFIX);
         return std::min(259 - 1 - static_cast<int>(file), 247 - 1 - static_cast<int>(dir));
     }
 

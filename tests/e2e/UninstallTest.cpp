@@ -932,3 +932,152 @@ TEST_F(Uninstall, FoldersTheWizardMadeAboveTheInstallDirectoryGoWithItAndTheUser
     ExpectRegistryAndShortcutsGone();
     ExpectSameMachine(before, Snapshot(cd.Path()));
 }
+
+namespace {
+
+// The wizard's install of the required files alone, from cdDir.
+void InstallNothingOptional(const std::string& cdDir, const std::string& dir, const std::string& menu)
+{
+    SetupRun run(cdDir);
+    ASSERT_TRUE(WizardToSummary(run, dir, menu, NothingOptional));
+    run.Next();
+    ASSERT_EQ(InstallSucceeded, AnswerFinalBox(run));
+}
+
+}  // namespace
+
+// Setup into another folder while a file of the installation cannot be
+// deleted: the uninstall keeps that installation's record, and the move
+// stops on the install directory page, saying so, instead of installing
+// over its values and entry; once the file can go, the entry's command
+// finishes it.
+TEST_F(Uninstall, AMoveWhoseUninstallKeepsAFileStaysOnThePageAndKeepsTheRecord)
+{
+    Pin way = Pin::Mounted;
+    if (!PinningWay(target.File("probe"), way))
+        GTEST_SKIP() << "neither mount --bind nor chattr +i is allowed here";
+
+    MachineState before = Snapshot(cd.Path());
+    const std::string second = target.File("Quorvex B");
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string stuck = Dir() + "\\QUORVEX.HTM";
+    ASSERT_TRUE(SetFileAttributesA(stuck.c_str(), FILE_ATTRIBUTE_READONLY));
+    PinnedFile guard(stuck, way);
+    ASSERT_TRUE(SetPinned(stuck, way, true));
+
+    {
+        SetupRun run(cd.Path());
+        ASSERT_TRUE(WizardToInstallDir(run));
+        run.Type(IDC_FOLDER_TEXT, second);
+        run.Next();
+        EXPECT_EQ(0u, run.AnswerBox(IDYES).find("Quorvex is already installed in " + Dir()));
+        EXPECT_EQ(CannotDelete(stuck), run.AnswerBox(IDCANCEL));
+        robot::MessageBoxView box;
+        ASSERT_TRUE(run.Box(box, 60000));
+        EXPECT_EQ("Move installation", box.caption);
+        EXPECT_EQ("Some files could not be deleted. Run the uninstallation again to finish it...\n\n"
+                  "The installation in " + Dir() +
+                      " must be finished before the Quorvex is installed in another directory.",
+                  box.text);
+        robot::Answer(box, IDOK);
+        robot::WaitGone(box.window);
+        ASSERT_EQ(PageKind::InstallDir, KindOf(run.Page()));
+        run.Cancel();
+        EXPECT_EQ("Do you really want to exit Quorvex setup ?", run.AnswerBox(IDYES));
+        DWORD code = 99;
+        EXPECT_TRUE(run.WaitExit(code));
+    }
+    // The file keeps its record, and nothing was made for the new folder.
+    EXPECT_EQ((std::vector<std::string>{"QUORVEX.HTM", PRODUCT_UNINSTALL_EXE, PRODUCT_UNINSTALL_LOG}),
+              ListFiles(Dir()));
+    EXPECT_FALSE(Exists(second));
+    EXPECT_EQ(Dir(), RegistryValue(HKEY_LOCAL_MACHINE, product::RegistryKey, "PATH"));
+    EXPECT_EQ("\"" + Dir() + "\\" PRODUCT_UNINSTALL_EXE "\"",
+              RegistryValue(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvex",
+                            "UninstallString"));
+
+    ASSERT_TRUE(SetPinned(stuck, way, false));
+    SetupRun again(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(again, IDYES);
+    QuitAfterTheSteps(again);
+    ExpectInstallGone();
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
+
+// A damaged log: FILE records that name a folder (one the log names no
+// other way), nothing at all, and a last line a power cut ended at a
+// folder's name and NULs. None is a file of the installation's: no box,
+// no restart message, and the folder goes with the folders.
+TEST_F(Uninstall, FileRecordsThatNameAFolderOrNothingArePassedOver)
+{
+    MachineState before = Snapshot(cd.Path());
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string logPath = Dir() + "\\" PRODUCT_UNINSTALL_LOG;
+    std::string log = ReadFile(logPath);
+    ASSERT_TRUE(CreateDirectoryA((Dir() + "\\Scratch").c_str(), nullptr));
+    size_t first = log.find("FILE=");
+    ASSERT_NE(std::string::npos, first);
+    log.insert(first, "FILE=Scratch\r\nFILE=\r\nFILE=Test\\Sounds\r\n");
+    log += "FILE=Test" + std::string(300, '\0');
+    ASSERT_TRUE(WriteFile(logPath, log));
+
+    SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+    StartAndConfirm(run, IDYES);
+    // The page's end comes with no box before it, and says nothing more.
+    QuitAfterTheSteps(run);
+    ExpectInstallGone();
+    // Nothing of the records goes to the next start: only the program and
+    // its folder, as always, in case the batch dies.
+    std::string pending = PendingRemovals();
+    for (const char* name : {"\\Test", "\\Scratch", "\\" PRODUCT_UNINSTALL_LOG})
+        EXPECT_EQ(std::string::npos, pending.find("\\??\\" + Dir() + name)) << pending;
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
+
+// An install cut off after it took back the next start's deletions in its
+// folder left them written down there: the uninstall finishes them, what
+// a program still holds at the next start, and touches nothing the list
+// names outside the folder.
+TEST_F(Uninstall, TheDeletionsACutOffInstallTookBackAreFinished)
+{
+    MachineState before = Snapshot(cd.Path());
+    InstallNothingOptional(cd.Path(), Dir(), menu);
+    ASSERT_FALSE(HasFatalFailure());
+    // What an earlier uninstall left to the next start and the log names
+    // no more: a file still held, and one let go since.
+    const std::string held = Dir() + "\\Test\\ENGINE.OLD";
+    const std::string free = Dir() + "\\Test\\EDITOR.OLD";
+    const std::string outside = target.File("Beside.txt");
+    for (const std::string& path : {held, free, outside})
+        ASSERT_TRUE(WriteFile(path, "left"));
+    ASSERT_TRUE(WriteFile(Dir() + "\\" PRODUCT_TAKEN_BACK_LIST,
+                          held + "\r\n" + free + "\r\n" + Dir() + "\\Test\r\n" + outside + "\r\n" + Dir() + "\r\n"));
+    HANDLE file = CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    {
+        SetupRun run(Dir(), PRODUCT_UNINSTALL_EXE);
+        StartAndConfirm(run, IDYES);
+        QuitAfterTheSteps(run, "Some files were in use. Restart your computer to finish the uninstallation...");
+    }
+    CloseHandle(file);
+    EXPECT_TRUE(robot::WaitFor([] { return !Exists(BatchPath()); }, 30000));
+    EXPECT_EQ((std::vector<std::string>{"Test\\ENGINE.OLD", PRODUCT_UNINSTALL_LOG}), ListFiles(Dir()));
+    std::string pending = PendingRemovals();
+    size_t heldAt = pending.find("\\??\\" + held + "||");
+    size_t logAt = pending.find("\\??\\" + Dir() + "\\" PRODUCT_UNINSTALL_LOG "||");
+    EXPECT_NE(std::string::npos, heldAt) << pending;
+    EXPECT_LT(heldAt, logAt) << pending;
+    EXPECT_EQ(std::string::npos, pending.find(outside)) << pending;
+    EXPECT_EQ("left", ReadFile(outside));
+    ExpectRegistryAndShortcutsGone();
+
+    // The next start's deletions, in their order.
+    for (const std::string& path : {held, Dir() + "\\" PRODUCT_UNINSTALL_LOG})
+        EXPECT_TRUE(DeleteFileA(path.c_str())) << path;
+    for (const std::string& path : {Dir() + "\\Test", Dir()})
+        EXPECT_TRUE(RemoveDirectoryA(path.c_str())) << path;
+    ASSERT_TRUE(DeleteFileA(outside.c_str()));
+    ExpectSameMachine(before, Snapshot(cd.Path()));
+}
