@@ -463,6 +463,7 @@ TEST_F(Accessibility, EveryWindowOfTheInstallAndTheUninstallSaysWhatItShows)
     robot::Answer(box, IDOK);
     DWORD code = 99;
     ASSERT_TRUE(run.WaitExit(code));
+    EXPECT_EQ(0u, code);
 
     // The uninstall: its question, the leftover files, its last page.
     ASSERT_TRUE(WriteFile(installDir + "\\Notes.txt", "my notes"));
@@ -482,6 +483,7 @@ TEST_F(Accessibility, EveryWindowOfTheInstallAndTheUninstallSaysWhatItShows)
     EXPECT_EQ(L"Quit", Hear(robot::Control(page, QuitButtonId)).name);
     robot::Click(robot::Control(page, QuitButtonId));
     ASSERT_TRUE(remover.WaitExit(code));
+    EXPECT_EQ(0u, code);
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(installDir); }, 30000)) << installDir;
 }
 
