@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "autorun/resources/AutorunResource.h"
+#include "install/CopyStage.h"
+#include "tests/e2e/FaultCd.h"
 #include "tests/e2e/Install.h"
 
 using namespace scenario;
@@ -290,6 +292,15 @@ Expected ComponentsNames()
             {"", ""}};
 }
 
+// A bar's value as a reader hears it ("45%"), in percent; -1 when it is
+// no percentage.
+int PercentOf(const std::wstring& value)
+{
+    wchar_t* end = nullptr;
+    long percent = wcstol(value.c_str(), &end, 10);
+    return end != value.c_str() && end[0] == L'%' && end[1] == 0 ? static_cast<int>(percent) : -1;
+}
+
 // The strip and the animation of every page's frame say nothing.
 const std::vector<std::string> FramePictures = {"", ""};
 
@@ -487,3 +498,64 @@ TEST_F(Accessibility, EveryWindowOfTheInstallAndTheUninstallSaysWhatItShows)
     EXPECT_TRUE(robot::WaitFor([&] { return !Exists(installDir); }, 30000)) << installDir;
 }
 
+TEST_F(Accessibility, TheCopyBarsValueGrowsAsTheFileIsCopied)
+{
+    std::string missing = FaultCd::Missing();
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    // The MPEG clip, a plain file of many blocks, on a disc whose reads of
+    // it fail from a point on: the read error's question stands in front of
+    // the copy window, and Setup's thread answers the readers while it does
+    // (a read held instead would keep it from answering anything).
+    FaultCd disc;
+    ASSERT_TRUE(disc.Fill());
+    const std::string clip = product::MpegClipFile;
+    const uint64_t size = ReadFile(disc.SourceFile(clip)).size();
+    ASSERT_GT(size, 8u * CopyBlockSize) << clip;
+    const int blocks = static_cast<int>(size / CopyBlockSize + 1);
+    SetupRun run(disc.Path());
+    ASSERT_TRUE(WizardToSummary(run, installDir, menuFolder, {false, false, false, true}));
+
+    // Damage from a third of the clip on, then, the disc put back with
+    // damage from two thirds on, Retry: the copy of the clip starts again
+    // and stops further on.
+    robot::MessageBoxView box;
+    int heard = 0;
+    for (uint64_t damage : {size / 3, size * 2 / 3}) {
+        SCOPED_TRACE("damage from byte " + std::to_string(damage));
+        ASSERT_TRUE(disc.Clear());
+        ASSERT_TRUE(disc.Fail(clip, damage, size - damage));
+        if (damage == size / 3) {
+            run.Next();
+        } else {
+            robot::Answer(box, IDRETRY);
+            ASSERT_TRUE(robot::WaitGone(box.window));
+        }
+        ASSERT_TRUE(run.Box(box, 60000));
+        ASSERT_EQ("Error reading " + disc.Path() + "\\.\\" + clip + "...", box.text);
+        HWND copying = robot::FindTopWindow("Copy to " + installDir, run.Pid());
+        ASSERT_NE(nullptr, copying);
+        ExpectSaysWhatItShows(copying, "copy window", {});
+        EXPECT_EQ(L"Copying " + Wide(clip) + L"...", Hear(robot::Control(copying, IDC_COPY_TEXT)).name);
+
+        // The value is the bar's position in its range, the clip's blocks;
+        // the bar stands at the block where the damage begins.
+        HWND bar = robot::Control(copying, IDC_COPY_PROGRESS_BAR);
+        int percent = PercentOf(Hear(bar).value);
+        auto position = static_cast<int>(SendMessageA(bar, PBM_GETPOS, 0, 0));
+        EXPECT_EQ(0, SendMessageA(bar, PBM_GETRANGE, TRUE, 0));
+        EXPECT_EQ(blocks, SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
+        EXPECT_EQ(MulDiv(position, 100, blocks), percent) << Utf8(Hear(bar).value);
+        EXPECT_GE(position, static_cast<int>(damage / CopyBlockSize));
+        EXPECT_LE(position, static_cast<int>((damage + CopyBlockSize - 1) / CopyBlockSize));
+        EXPECT_GT(percent, heard) << "the value heard before: " << heard << "%";
+        heard = percent;
+    }
+
+    // Cancel: nothing of the install stays.
+    robot::Answer(box, IDCANCEL);
+    ASSERT_TRUE(robot::WaitGone(box.window));
+    EXPECT_EQ(InstallAborted, AnswerFinalBox(run));
+    EXPECT_FALSE(Exists(installDir));
+    EXPECT_TRUE(disc.Clear());
+}
