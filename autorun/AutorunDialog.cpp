@@ -31,6 +31,9 @@ bool AutorunDialog::OnInitDialog()
     SetWindowLongPtrA(Handle(), GWL_STYLE, GetWindowLongPtrA(Handle(), GWL_STYLE) | WS_SYSMENU);
     SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageA(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    pictureControl.SetAccessibleName(LoadText(IDS_PICTURE_NAME).CStr());
+    pictureControl.SetAccessibleRole(ROLE_SYSTEM_GRAPHIC);
+    pictureControl.Attach(Item(IDC_PICTURE));
 
     installLink = std::make_unique<BitmapLink>();
     installLink->Create(Handle(), IDC_INSTALL, picture.Get(), IDS_INSTALL_NAME, IDS_INSTALL_TIP,

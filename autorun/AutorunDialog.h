@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "autorun/BitmapLink.h"
+#include "win/Accessible.h"
 #include "win/Dialog.h"
 #include "win/Gdi.h"
 
@@ -40,6 +41,8 @@ private:
 
     HICON icon;
     ShownPicture picture;
+    // The picture control, named for a screen reader by what it shows.
+    AccessibleControl pictureControl;
     SIZE designSize = {};
     std::unique_ptr<BitmapLink> installLink;
     std::unique_ptr<BitmapLink> quitLink;

@@ -462,7 +462,7 @@ TEST(Autorun, EachLinkCarriesItsNameForTheAccessibilityInterface)
         int id;
         const char* name;
     };
-    for (const Case& c : {Case{IDC_INSTALL, "INSTALL"}, Case{IDC_QUIT, "QUIT"}}) {
+    for (const Case& c : {Case{IDC_INSTALL, "Install"}, Case{IDC_QUIT, "Quit"}}) {
         SCOPED_TRACE(c.name);
         HWND link = launcher.Link(c.id);
         ASSERT_NE(nullptr, link);

@@ -227,7 +227,7 @@ TEST_F(LinkTest, CarriesItsNameAndIsATabStop)
 {
     char text[32] = "";
     GetWindowTextA(link.Handle(), text, sizeof text);
-    EXPECT_STREQ("QUIT", text);
+    EXPECT_STREQ("Quit", text);
     EXPECT_STREQ(LoadText(IDS_QUIT_NAME).CStr(), text);
     EXPECT_NE(0, GetWindowLongPtrA(link.Handle(), GWL_STYLE) & WS_TABSTOP);
 }

@@ -25,10 +25,11 @@ TEST(ProgramFile, AutorunIsA64BitGuiProgramImportingOnlyKnownSystemLibraries)
     // The system's known DLLs: the loader never looks for these beside the
     // program. The common controls are not among them, so the launcher
     // loads them itself.
-    const std::set<std::string> known = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll",
-                                         "msvcrt.dll",   "advapi32.dll", "ole32.dll"};
+    const std::set<std::string> known = {"kernel32.dll", "user32.dll",   "gdi32.dll", "shell32.dll",
+                                         "msvcrt.dll",   "advapi32.dll", "ole32.dll", "oleaut32.dll"};
     EXPECT_TRUE(pe.imports.count("kernel32.dll"));
     EXPECT_FALSE(pe.imports.count("comctl32.dll"));
+    EXPECT_FALSE(pe.imports.count("oleacc.dll"));
     for (const std::string& dll : pe.imports)
         EXPECT_TRUE(known.count(dll)) << dll << " is imported";
 }

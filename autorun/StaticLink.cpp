@@ -4,7 +4,9 @@
 #include <windowsx.h>
 
 #include "autorun/HandCursor.h"
+#include "autorun/resources/AutorunResource.h"
 #include "win/App.h"
+#include "win/Text.h"
 
 namespace {
 
@@ -39,7 +41,41 @@ StaticLink::~StaticLink()
 
 bool StaticLink::Create(HWND parent, int id, const char* name, const RECT& rect)
 {
+    SetAccessibleName(name);
     return Control::Create("Static", name, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, rect, parent, id);
+}
+
+bool StaticLink::AccessibleRole(long& result) const
+{
+    result = ROLE_SYSTEM_PUSHBUTTON;
+    return true;
+}
+
+long StaticLink::AccessibleState(long systemState) const
+{
+    // A static text is read-only and never focusable to the system; the
+    // link is a button that takes the focus.
+    long state = (systemState & ~STATE_SYSTEM_READONLY) | STATE_SYSTEM_FOCUSABLE;
+    if (GetFocus() == Handle())
+        state |= STATE_SYSTEM_FOCUSED;
+    if (hovered)
+        state |= STATE_SYSTEM_HOTTRACKED;
+    return state;
+}
+
+bool StaticLink::AccessibleDefaultAction(std::wstring& result) const
+{
+    result = WideText(LoadText(IDS_PRESS_ACTION).CStr());
+    return true;
+}
+
+bool StaticLink::DoAccessibleDefaultAction()
+{
+    // Posted: the reader waits for this call to return, and the click may
+    // open a message box or end the program.
+    if (!IsWindowEnabled(Handle()))
+        return false;
+    return PostMessageA(Handle(), BM_CLICK, 0, 0) != FALSE;
 }
 
 bool StaticLink::ShowsFocus() const
@@ -137,9 +173,9 @@ LRESULT StaticLink::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DESTROY:
         OnDestroy();
-        return Default(msg, wParam, lParam);
+        return AccessibleControl::OnMessage(msg, wParam, lParam);
     default:
-        return Default(msg, wParam, lParam);
+        return AccessibleControl::OnMessage(msg, wParam, lParam);
     }
 }
 
@@ -158,6 +194,7 @@ void StaticLink::OnMouseMove(POINT at)
             return;
         hovered = true;
         Invalidate();
+        NotifyStateChange();
         SetCapture(Handle());
         return;
     }
@@ -168,10 +205,13 @@ void StaticLink::OnMouseMove(POINT at)
 void StaticLink::Leave()
 {
     // The flag goes first: releasing the capture calls OnCaptureChanged.
+    bool was = hovered;
     hovered = false;
     if (GetCapture() == Handle())
         ReleaseCapture();
     Invalidate();
+    if (was)
+        NotifyStateChange();
 }
 
 void StaticLink::OnLButtonUp(POINT at)
@@ -254,6 +294,7 @@ void StaticLink::OnCaptureChanged(HWND newCapture)
         return;
     hovered = false;
     Invalidate();
+    NotifyStateChange();
 }
 
 void StaticLink::OnDestroy()

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "win/Control.h"
+#include "win/Accessible.h"
 
 // A static control that behaves as a link: the hand cursor over it, a
 // tooltip, a hovered state while the mouse is over it (held with the mouse
@@ -12,9 +12,10 @@
 //
 // For the keyboard it is a tab stop of its dialog; the Space key (pressed
 // and released on it) and BM_CLICK click it as the mouse does. Its window
-// text is its name, which the accessibility interface reads; it is never
-// drawn.
-class StaticLink : public Control {
+// text is its name, never drawn. A screen reader finds a push button of
+// that name, focusable, focused and hot-tracked as it is, whose default
+// action ("Press") is the click.
+class StaticLink : public AccessibleControl {
 public:
     StaticLink() = default;
     ~StaticLink() override;
@@ -34,6 +35,10 @@ public:
 
 protected:
     void OnCreate() override;
+    bool AccessibleRole(long& result) const override;
+    long AccessibleState(long systemState) const override;
+    bool AccessibleDefaultAction(std::wstring& result) const override;
+    bool DoAccessibleDefaultAction() override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     void OnMouseMove(POINT at);

@@ -3,18 +3,24 @@
 #include "install/Components.h"
 #include "setup/SummaryPage.h"
 #include "setup/resources/Resource.h"
+#include "win/Text.h"
 
 namespace {
 
-// Check box and size field of each component, by Component index.
+// Check box and size field of each component, and the size field's name,
+// by Component index.
 struct Row {
     int check;
     int size;
+    int sizeName;
 };
 constexpr Row rows[6] = {
-    {IDC_ENGINE, IDC_ENGINE_SIZE},             {IDC_EDITOR, IDC_EDITOR_SIZE},
-    {IDC_MEDIA_FILES, IDC_MEDIA_FILES_SIZE},   {IDC_DATABASE, IDC_DATABASE_SIZE},
-    {IDC_REALTIME_CLIP, IDC_REALTIME_CLIP_SIZE}, {IDC_MPEG_CLIP, IDC_MPEG_CLIP_SIZE},
+    {IDC_ENGINE, IDC_ENGINE_SIZE, IDS_ENGINE_SIZE_NAME},
+    {IDC_EDITOR, IDC_EDITOR_SIZE, IDS_EDITOR_SIZE_NAME},
+    {IDC_MEDIA_FILES, IDC_MEDIA_FILES_SIZE, IDS_MEDIA_FILES_SIZE_NAME},
+    {IDC_DATABASE, IDC_DATABASE_SIZE, IDS_DATABASE_SIZE_NAME},
+    {IDC_REALTIME_CLIP, IDC_REALTIME_CLIP_SIZE, IDS_REALTIME_CLIP_SIZE_NAME},
+    {IDC_MPEG_CLIP, IDC_MPEG_CLIP_SIZE, IDS_MPEG_CLIP_SIZE_NAME},
 };
 
 }  // namespace
@@ -30,6 +36,8 @@ bool ComponentsPage::OnInitDialog()
     for (int i = 0; i < 6; ++i) {
         Body()->CheckItem(rows[i].check, options.selected[i] == 1);
         Body()->SetItemText(rows[i].size, FormatBytes(options.componentSizes[i]).CStr());
+        sizeFields[i].SetAccessibleName(LoadText(rows[i].sizeName).CStr());
+        sizeFields[i].Attach(Body()->Item(rows[i].size));
     }
     ShowTotal();
     return true;

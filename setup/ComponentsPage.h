@@ -2,6 +2,7 @@
 
 #include "install/InstallOptions.h"
 #include "setup/WizardPage.h"
+#include "win/Accessible.h"
 
 // Page 4: which parts of the product to install, with their sizes and the
 // total they need. Engine and Editor cannot be unticked.
@@ -18,4 +19,7 @@ private:
     void ShowTotal();
 
     InstallOptions& options;
+    // The size fields, named by their components: the system would name
+    // each by the text before it, the unit of the row above.
+    AccessibleControl sizeFields[6];
 };

@@ -40,6 +40,12 @@ void CopyProgressDialog::Open()
     ShowWindow(Handle(), SW_SHOW);
 }
 
+bool CopyProgressDialog::OnInitDialog()
+{
+    bar.Attach(Item(IDC_COPY_PROGRESS_BAR));
+    return true;
+}
+
 void CopyProgressDialog::Close()
 {
     DestroyWindow();

@@ -2,6 +2,7 @@
 
 #include "core/Str.h"
 #include "install/CopyStage.h"
+#include "win/Accessible.h"
 #include "win/Dialog.h"
 
 // The copy stage's window: which file is being copied, a progress bar for
@@ -23,6 +24,7 @@ public:
     bool Cancelled() const { return cancelled; }
 
 protected:
+    bool OnInitDialog() override;
     void OnCancel() override { cancelled = true; }
     // Enter does nothing: the window has no default button.
     void OnOK() override {}
@@ -33,6 +35,10 @@ private:
     // Gives the bar and the texts what they should show.
     void Show();
 
+    // The bar, whose value a screen reader can ask. Its changes, and the
+    // line's, reach the readers as the system's events for the two
+    // controls, raised at each setting below.
+    AccessibleProgressBar bar;
     bool cancelled = false;
     DWORD lastShown = 0;
     // What the bar should show for the file being copied, in blocks, and

@@ -23,7 +23,7 @@ LRESULT LicenceText::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_GETDLGCODE)
         return Default(msg, wParam, lParam) & ~DLGC_HASSETSEL;
-    return Default(msg, wParam, lParam);
+    return AccessibleControl::OnMessage(msg, wParam, lParam);
 }
 
 LicencePage::LicencePage(HWND parent) : WizardPage(IDD_LICENCE, true, parent)
@@ -38,6 +38,11 @@ bool LicencePage::OnInitDialog()
     Body()->CheckItem(IDC_LICENCE_YES, false);
     Body()->CheckItem(IDC_LICENCE_NO, true);
     HWND field = Body()->Item(IDC_LICENCE_TEXT);
+    // The page's title is the group box around the text, the body's first
+    // control; the system would find no label for the field.
+    char title[64] = "";
+    GetWindowTextA(GetWindow(Body()->Handle(), GW_CHILD), title, sizeof title);
+    text.SetAccessibleName(title);
     text.Attach(field);
     Body()->SetItemText(IDC_LICENCE_TEXT, LoadLicenceText().CStr());
     // The caret at the start, nothing selected, the first line on top.

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "setup/WizardPage.h"
-#include "win/Control.h"
+#include "win/Accessible.h"
 
 // The licence's text field. The dialog manager selects the whole text of
 // an edit control that the Tab key enters, which for a read-only text of
 // several screens also scrolls it to its end; this one keeps its caret and
 // its scroll position, so the reader finds the text as left (at its top
-// when the page opens).
-class LicenceText : public Control {
+// when the page opens). A screen reader names it by the page.
+class LicenceText : public AccessibleControl {
 protected:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };

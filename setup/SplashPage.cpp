@@ -5,5 +5,5 @@
 SplashPage::SplashPage(HWND parent) : WizardPage(IDD_SPLASH, true, parent)
 {
     EnableBack(false);
-    SetBodyPicture(IDB_SPLASH);
+    SetBodyPicture(IDB_SPLASH, IDS_SPLASH_NAME);
 }

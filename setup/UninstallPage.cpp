@@ -1,6 +1,7 @@
 #include "setup/UninstallPage.h"
 
 #include "setup/resources/Resource.h"
+#include "win/Accessible.h"
 #include "win/Text.h"
 
 namespace {
@@ -41,9 +42,12 @@ void UninstallPage::Advance()
 void UninstallPage::Finish(UninstallEnd end)
 {
     // The note is there before Quit can be pressed.
-    if (end != UninstallEnd::Done)
+    if (end != UninstallEnd::Done) {
         Body()->SetItemText(IDC_STEP_NOTE, LoadText(end == UninstallEnd::AtNextStart ? IDS_RESTART_FINISHES
                                                                                      : IDS_FILES_KEPT).CStr());
+        // Read out as it appears, whatever has the focus.
+        AnnounceText(Body()->Item(IDC_STEP_NOTE));
+    }
     EnableCancel(true);
     FocusCancel();
     RunModalLoop();

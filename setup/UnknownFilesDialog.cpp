@@ -12,9 +12,13 @@ bool UnknownFilesDialog::OnInitDialog()
 {
     DynArray<Str> left;
     ScanLeftoverFiles(installDir, log, &left);
-    HWND list = Item(IDC_UNKNOWN_FILES_LIST);
+    HWND files = Item(IDC_UNKNOWN_FILES_LIST);
+    char label[64] = "";
+    GetWindowTextA(GetWindow(files, GW_HWNDPREV), label, sizeof label);
+    list.SetAccessibleName(label);
+    list.Attach(files);
     for (int i = 0; i < left.Count(); ++i)
-        SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(left[i].CStr()));
+        SendMessageA(files, LB_INSERTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(left[i].CStr()));
     if (left.Count() == 0)
         EndDialog(IDCANCEL);
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/Str.h"
 #include "manifest/InstallPlan.h"
+#include "win/Accessible.h"
 #include "win/Dialog.h"
 
 // Lists the files left in the folders the install created after the logged
@@ -24,4 +25,7 @@ protected:
 private:
     Str installDir;
     const InstallPlan& log;
+    // The list, named for a screen reader by the text above it, as
+    // Windows' proxy names it and Wine's does not.
+    AccessibleControl list;
 };

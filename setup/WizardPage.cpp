@@ -12,6 +12,19 @@ bool PageBody::OnCommand(int id, int notifyCode, HWND control)
     return true;
 }
 
+bool PageBody::OnInitDialog()
+{
+    if (pictureId == 0)
+        return true;
+    if (pictureNameId != 0)
+        pictureControl.SetAccessibleName(LoadText(pictureNameId).CStr());
+    else
+        pictureControl.MarkAsDecoration();
+    pictureControl.SetAccessibleRole(ROLE_SYSTEM_GRAPHIC);
+    pictureControl.Attach(PictureControl(Handle()));
+    return true;
+}
+
 void PageBody::OnDpiChanged(int dpi)
 {
     if (pictureId != 0)
@@ -85,12 +98,28 @@ bool WizardPage::OnInitDialog()
     else
         FocusCancel();
 
-    body = new PageBody(bodyTemplateId, Handle(), bodyPictureId);
+    stripControl.MarkAsDecoration();
+    stripControl.Attach(PictureControl(Handle()));
+    animationControl.MarkAsDecoration();
+    animationControl.Attach(Item(IDC_ANIMATION));
+
+    body = new PageBody(bodyTemplateId, Handle(), bodyPictureId, bodyPictureNameId);
     if (body->CreateModeless()) {
         PlaceBody();
+        OrderForReading();
         ShowWindow(body->Handle(), SW_SHOW);
     }
     return true;
+}
+
+void WizardPage::OrderForReading() const
+{
+    // The body is made last, after the template's buttons. Behind it now,
+    // the buttons keep the order Tab goes round in (Back, Next, Cancel,
+    // then the body's fields) and come last to a reader's walk, as on the
+    // screen. No control overlaps another, so nothing is drawn otherwise.
+    for (int id : {IDC_BACK, IDC_NEXT, IDC_CANCEL})
+        SetWindowPos(Item(id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void WizardPage::OnDpiChanged(int dpi)

@@ -10,7 +10,6 @@ namespace {
 using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
 using InitCommonControlsExCall = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
 
-const char CommonControlsLibrary[] = "\\comctl32.dll";
 
 // GetProcAddress gives every entry one type; a cast through void (*)()
 // tells the compiler that the real type is known.
@@ -34,15 +33,21 @@ bool RestrictDllSearch()
     return SetDllDirectoryA("") != FALSE;
 }
 
-bool LoadCommonControls()
+HMODULE LoadSystemLibrary(const char* fileName)
 {
     char path[MAX_PATH];
     UINT n = GetSystemDirectoryA(path, MAX_PATH);
-    if (n == 0 || n + sizeof CommonControlsLibrary > MAX_PATH)
-        return false;
-    strcat(path, CommonControlsLibrary);
+    if (n == 0 || n + 1 + strlen(fileName) + 1 > MAX_PATH)
+        return nullptr;
+    strcat(path, "\\");
+    strcat(path, fileName);
+    return LoadLibraryA(path);
+}
+
+bool LoadCommonControls()
+{
     // Kept for the whole run: the classes it registers live in it.
-    HMODULE library = LoadLibraryA(path);
+    HMODULE library = LoadSystemLibrary("comctl32.dll");
     auto init = EntryOf<InitCommonControlsExCall>(library, "InitCommonControlsEx");
     if (init == nullptr)
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 // Narrows the places where the process looks for a DLL named without a
 // path to the system directory, so that a DLL lying beside the program (on
 // a CD, in a download folder) or in the current directory is never loaded
@@ -8,6 +10,12 @@
 // SetDllDirectoryA(""), which takes out the current directory only. False
 // when neither call is available or both fail.
 bool RestrictDllSearch();
+
+// Loads a library of the system directory (fileName: "oleacc.dll") by its
+// full path, for one that is not among the system's known DLLs, which the
+// loader would take from beside the program were it imported. It stays
+// loaded for the whole run; null when it is missing.
+HMODULE LoadSystemLibrary(const char* fileName);
 
 // Loads the system's common controls library from the system directory, by
 // its full path, and registers the window classes the programs use (the

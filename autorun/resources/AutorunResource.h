@@ -11,6 +11,10 @@
 // The links' names, which the accessibility interface reads.
 #define IDS_INSTALL_NAME 57361
 #define IDS_QUIT_NAME 57362
+// What a screen reader is told: the links' default action, and what the
+// picture shows.
+#define IDS_PRESS_ACTION 57400
+#define IDS_PICTURE_NAME 57401
 
 // The window, its picture and its icon.
 #define IDI_AUTORUN 105

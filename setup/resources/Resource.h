@@ -102,6 +102,15 @@
 #define IDS_RESTART_FINISHES 57462
 #define IDS_FILES_KEPT 57463
 #define IDS_CLOSE_PROGRAM_AND_RETRY 57464
+// What a screen reader is told: the components' size fields' names, in
+// Component order, and what the first page's picture shows.
+#define IDS_ENGINE_SIZE_NAME 57500
+#define IDS_EDITOR_SIZE_NAME 57501
+#define IDS_MEDIA_FILES_SIZE_NAME 57502
+#define IDS_DATABASE_SIZE_NAME 57503
+#define IDS_REALTIME_CLIP_SIZE_NAME 57504
+#define IDS_MPEG_CLIP_SIZE_NAME 57505
+#define IDS_SPLASH_NAME 57506
 
 // Icon groups. File types and shortcuts pick Setup's icons by their place
 // in ascending id order (0 = 100, 1 = 101, 2 = 130 ... 6 = 134), so these
