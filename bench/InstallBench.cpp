@@ -486,7 +486,9 @@ int RunBench()
     if (uninstall)
         printf("; uninstall %s", removal.all.c_str());
     if (!peerSource.empty())
-        printf("; peer install %s; peer uninstall %s", peerInstall.all.c_str(), peerRemoval.all.c_str());
+        printf("; peer install %s", peerInstall.all.c_str());
+    if (!peerSource.empty() && uninstall)
+        printf("; peer uninstall %s", peerRemoval.all.c_str());
     printf("\n");
     if (installer.empty())
         printf("wizard start %.3f s (from the start of Setup.exe to its first page; every run: %s)\n",
