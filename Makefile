@@ -10,7 +10,12 @@ FUZZ_SECONDS ?= 60
 
 HOST := $(BUILD)/host
 ASAN := $(BUILD)/host-asan
+TSAN := $(BUILD)/host-tsan
 WIN := $(BUILD)/win
+
+# The programs of the tests that run threads (CTest label threads), for
+# ThreadSanitizer.
+TSAN_TESTS := copy_pool_test install_copy_test
 
 .PHONY: all deps build host asan win cd sample-cd demo test test-host test-asan test-win test-fuzz bench clean \
     run-host run-asan run-win run-fuzz
@@ -28,9 +33,13 @@ host: deps
 	cmake -S . -B $(HOST) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(HOST) -j $(JOBS)
 
+# The sanitizer tier: everything under AddressSanitizer and UBSan, and the
+# copy workers' scheduling under ThreadSanitizer.
 asan: deps
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIT_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIT_TSAN=ON
+	cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
 
 win: deps
 	cmake -S . -B $(WIN) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
@@ -90,6 +99,7 @@ run-host:
 
 run-asan:
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	cd $(TSAN) && ctest --output-on-failure -L threads
 
 run-fuzz:
 	KIT_JOBS=$(JOBS) KIT_FUZZ_BUILD=$(abspath $(BUILD))/fuzz fuzz/run.sh $(FUZZ_SECONDS)

@@ -26,6 +26,10 @@
 // (working set and private bytes) is read as its install ends, and the
 // wizard's start is timed too: from Setup.exe's start to its first page,
 // the CD's files measured for the components' sizes on the way.
+// With KIT_BENCH_TARGET=DIR (a Windows folder: the drive of the close-cost
+// file system, bench/close-cost.sh) the installs and the copies are made
+// below DIR instead of below C:\kit-e2e; the CD and the installer stay
+// there.
 #include <windows.h>
 #include <psapi.h>
 
@@ -33,6 +37,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/e2e/Install.h"
@@ -40,6 +45,37 @@
 using namespace scenario;
 
 namespace {
+
+// A fresh folder for an install or a copy, removed with what it holds when
+// the object goes: a scratch folder, or one below KIT_BENCH_TARGET.
+class TargetDir {
+public:
+    explicit TargetDir(const std::string& name)
+    {
+        const char* root = getenv("KIT_BENCH_TARGET");
+        if (root == nullptr || root[0] == 0) {
+            scratch = std::make_unique<ScratchDir>(name);
+            path = scratch->Path();
+            return;
+        }
+        path = std::string(root) + "\\" + name;
+        RemoveTree(path);
+        CreateDirectoryA(path.c_str(), nullptr);
+    }
+    ~TargetDir()
+    {
+        if (!scratch)
+            RemoveTree(path);
+    }
+    TargetDir(const TargetDir&) = delete;
+    TargetDir& operator=(const TargetDir&) = delete;
+
+    std::string File(const std::string& relative) const { return path + "\\" + relative; }
+
+private:
+    std::unique_ptr<ScratchDir> scratch;
+    std::string path;
+};
 
 // A 300 MB CD copies for well over the robot's usual wait under Wine.
 constexpr DWORD InstallTimeoutMs = 30 * 60 * 1000;
@@ -372,8 +408,8 @@ int RunBench()
     for (int run = 0; run < repeat; ++run) {
         // A fresh folder for each run, so that every install creates its
         // files instead of replacing them.
-        ScratchDir target("bench-install");
-        ScratchDir copyTarget("bench-copy");
+        TargetDir target("bench-install");
+        TargetDir copyTarget("bench-copy");
         std::string installDir = target.File("Quorvex");
         double startSeconds = -1;
         double seconds = installer.empty() ? TimedInstall(cd.Path(), installDir, startSeconds)
@@ -413,7 +449,7 @@ int RunBench()
         ClearProductTraces();
         if (peerSource.empty())
             continue;
-        ScratchDir peerTarget("bench-peer-install");
+        TargetDir peerTarget("bench-peer-install");
         std::string peerDir = peerTarget.File("Quorvex");
         seconds = TimedSilentInstall(peer.Path(), "Quorvex.exe", peerDir);
         if (seconds < 0) {
@@ -450,7 +486,9 @@ int RunBench()
     if (uninstall)
         printf("; uninstall %s", removal.all.c_str());
     if (!peerSource.empty())
-        printf("; peer install %s; peer uninstall %s", peerInstall.all.c_str(), peerRemoval.all.c_str());
+        printf("; peer install %s", peerInstall.all.c_str());
+    if (!peerSource.empty() && uninstall)
+        printf("; peer uninstall %s", peerRemoval.all.c_str());
     printf("\n");
     if (installer.empty())
         printf("wizard start %.3f s (from the start of Setup.exe to its first page; every run: %s)\n",

@@ -63,6 +63,9 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 echo "building $host and $win" >&2
 cmake -S "$repo" -B "$host" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$host" --target sample pak -j "$jobs" >/dev/null
+# The close-cost file system, where libfuse3 is there to build it.
+closecost=$host/bench/kit-closecost
+cmake --build "$host" --target kit-closecost -j "$jobs" >/dev/null 2>&1 || closecost=""
 cmake -S "$repo" -B "$win" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" >/dev/null
 cmake --build "$win" --target install_bench standin_engine standin_editor -j "$jobs" >/dev/null
@@ -198,9 +201,13 @@ bytes_of() { find "$1" -type f -printf '%s\n' | awk '{ n += $1 } END { printf "%
 # CopyFileA copy of what it installed.
 # KIT_BENCH_UNCHECKED in the environment: 1, the CD's manifest without its
 # checksums; 0, the manifest written again as it is (install_bench.cpp).
+# KIT_BENCH_CLOSE_COST=1: the installs and copies onto the close-cost file
+# system (bench/close-cost.sh).
 wine_bench() {
     echo "install_bench under Wine: $1 ${3:-} ${KIT_BENCH_UNCHECKED:+(unchecked=$KIT_BENCH_UNCHECKED)}" >&2
-    "$repo/tests/wine/env.sh" env KIT_SAMPLE_CD="$1" KIT_BENCH_INSTALLER="${3:-}" KIT_BENCH_REPEAT="$repeat" \
+    local environment=("$repo/tests/wine/env.sh")
+    [ "${KIT_BENCH_CLOSE_COST:-0}" = 1 ] && environment=("$repo/bench/close-cost.sh" "$closecost")
+    "${environment[@]}" env KIT_SAMPLE_CD="$1" KIT_BENCH_INSTALLER="${3:-}" KIT_BENCH_REPEAT="$repeat" \
         KIT_BENCH_UNCHECKED="${KIT_BENCH_UNCHECKED:-}" wine "$win/bench/install_bench.exe" | tr -d '\r' | tee "$2" >&2
 }
 # Field n of the line of file $1 that starts with $2.
@@ -301,6 +308,9 @@ if [ "$library_files" -gt 0 ]; then
     packed_count=$(grep -c '^FILE=[^,]*,1' "$library/manifest.txt" || true)
     rm -rf "$library"
     KIT_BENCH_UNINSTALL=1 KIT_BENCH_PEER=$nsis_library wine_bench "$library_cd" "$data/library.txt"
+    if [ -n "$closecost" ]; then
+        KIT_BENCH_CLOSE_COST=1 KIT_BENCH_PEER=$nsis_library wine_bench "$library_cd" "$data/library-close-cost.txt"
+    fi
 
     report=$data/library.txt
     install_s=$(field "$report" "install " 6)
@@ -323,6 +333,21 @@ if [ "$library_files" -gt 0 ]; then
     echo "(installs: ratio to the plain copy; uninstalls and make cd: to NSIS; best of $repeat)"
     sed -n 's/^every run, in seconds: /every run, in seconds: /p' "$report"
     awk '/^Setup peak memory/ { printf "Setup peak memory: %.1f MB working set, %.1f MB private\n", $4 / 1048576, $8 / 1048576 }' "$report"
+    if [ -n "$closecost" ]; then
+        report=$data/library-close-cost.txt
+        install_s=$(field "$report" "install " 6)
+        copy_s=$(field "$report" "plain copy" 7)
+        peer_s=$(field "$report" "peer install" 7)
+        echo
+        echo "The same onto the close-cost file system (each close of a written file waits 2 to 5 ms)"
+        lrow "run" "seconds" "ratio" ""
+        lrow "Wine: Setup install, through the wizard" "$install_s" "$(ratio "$install_s" "$copy_s")" \
+            "($(ratio "$install_s" "$peer_s") x NSIS)"
+        lrow "Wine: CopyFileA of that installed tree" "$copy_s" "1" ""
+        lrow "Wine: NSIS zlib installer, silent" "$peer_s" "$(ratio "$peer_s" "$copy_s")" ""
+        echo "(ratio to the plain copy; best of $repeat)"
+        sed -n 's/^every run, in seconds: /every run, in seconds: /p' "$report"
+    fi
 fi
 if [ "$scale_files" -gt 0 ]; then
     echo "making the CD of a media library of $scale_files files" >&2

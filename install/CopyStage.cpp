@@ -71,7 +71,7 @@ bool RealDisk::Copy(const Str& from, const Str& to)
 }
 
 CopyStage::CopyStage(DiskAccess& disk, InstallPrompts& prompts, CopyProgress& progress)
-    : disk(disk), prompts(prompts), progress(progress), block(new unsigned char[CopyBlockSize])
+    : disk(disk), prompts(prompts), progress(progress), workers(CopyWorkers), block(new unsigned char[CopyBlockSize])
 {
 }
 
@@ -129,6 +129,8 @@ bool CopyStage::CopyProductFiles(const InstallPlan& plan, const InstallOptions& 
     const Str& installDir = options.installDir;
     Str dataDir = JoinPath(setupDir, Str(PRODUCT_DATA_DIR));
     SetArchivePath(JoinPath(setupDir, Str(PRODUCT_PACK_NAME)));
+    if (workers > 1)
+        return CopyProductFilesPooled(plan, options, setupDir, log);
     for (int i = 0; i < plan.files.Count(); ++i) {
         const FileEntry& file = plan.files[i];
         if (SkipsFile(options, file.path))

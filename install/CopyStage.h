@@ -153,6 +153,15 @@ public:
     // before the file is made. Its undo (UndoProductFiles) removes the
     // uninstaller too.
     bool CopyProductFiles(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir, Stream& log);
+    // How many threads place the files of at most one block (CopyWorkers
+    // unless set): each opens, reads, checks, writes and closes whole
+    // files, while this thread keeps the window, Cancel, the log, the
+    // questions (asked in the order of the files, Retry copying the file
+    // again here) and the keep-aside; larger and packed files are copied
+    // here, block by block. 1 copies every file here, one after the other.
+    // A DiskAccess given to a stage with more than one must take calls
+    // from several threads at once.
+    void SetWorkers(int count) { workers = count; }
     // The undo of a stage that stopped at the plan's entry count (or of a
     // whole stage, with the plan's count, for a run that stops after it):
     // puts the earlier uninstaller back first (or, on a fresh install,
@@ -205,6 +214,12 @@ public:
     bool Cancelled() const { return cancelled; }
 
 private:
+    // CopyProductFiles with workers.
+    bool CopyProductFilesPooled(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
+                                Stream& log);
+    // A worker's copy of file, whole, through block, asking nothing: one of
+    // the Placed codes (CopyStagePooled.cpp), a partial copy removed.
+    int PlaceWhole(const FileEntry& file, const Str& dataDir, const Str& installDir, unsigned char* block);
     bool AskRetry(InstallProblem problem, const Str& path);
     void Abandon(Stream& src, Stream& dst, const Str& dstPath);
     // Whether writing dstPath would write onto srcPath or the archive.
@@ -230,6 +245,7 @@ private:
     Str archivePath;
     Str logPath;
     bool cancelled = false;
+    int workers;
     bool keepReplaced = false;
     // The paths whose files stand aside under their kept names, in order.
     DynArray<Str> kept;
@@ -241,3 +257,8 @@ private:
 
 // The size of the copy stage's blocks: one step of the bar each.
 constexpr int CopyBlockSize = 65536;
+
+// The threads that place the small files, measured (bench/README.md): the
+// Wine server, which takes every file's opens and closes, is single-
+// threaded and busy at two.
+constexpr int CopyWorkers = 6;

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -191,13 +194,15 @@ protected:
     bool Run() { return Run(plan); }
     bool Run(const InstallPlan& files)
     {
-        FileStream file(Str(dir.File("log").c_str()));
+        FileStream file(Str(dir.File("log").c_str()), writeThrough ? Buffering::WriteThrough : Buffering::Full);
         std::unique_ptr<Stream> log = logFault.kind == Fault::None
                                           ? std::unique_ptr<Stream>(file.Clone())
                                           : std::make_unique<FaultStream>(std::unique_ptr<Stream>(file.Clone()),
                                                                           logFault, logStruck);
         EXPECT_TRUE(log->OpenWrite());
         CopyStage stage(disk, prompts, progress);
+        if (workers > 0)
+            stage.SetWorkers(workers);
         stage.SetLogPath(Str(LogPath().c_str()));
         if (overEarlier)
             stage.KeepReplacedFiles();
@@ -275,6 +280,10 @@ protected:
     DynArray<Str> keptLeft;
     Fault logFault;
     bool logStruck = false;
+    // The stage's workers; 0 for its own count.
+    int workers = 0;
+    // The log handed to the system at every write, as the install's is.
+    bool writeThrough = false;
 };
 
 TEST_F(CopyStageTest, CopiesTheUninstallerAndTheChosenFilesAndLogsThem)
@@ -771,3 +780,312 @@ TEST_P(CopyStageLogFaults, AskAboutTheLogBeforeTheItem)
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopyStageLogFaults, testing::ValuesIn(logFaultCases),
                          [](const testing::TestParamInfo<LogFaultCase>& info) { return info.param.name; });
+
+namespace {
+
+// A library of small files, each placed whole by one of the stage's
+// workers, with files of several blocks and a packed one among them, which
+// the stage copies itself in their turn. Every line carries its checksum.
+class CopyStagePooled : public CopyStageTest {
+protected:
+    static constexpr int SmallFiles = 60;
+
+    void SetUp() override
+    {
+        CopyStageTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        workers = 4;
+        writeThrough = true;
+        fs::create_directories(install / "Lib");
+        before = Snapshot(install);
+        std::string manifest;
+        auto add = [&](const std::string& path, int packed, const std::string& bytes) {
+            if (!packed)
+                WriteWholeFile(MemberPath(cd.string(), path), bytes);
+            char text[ChecksumTextLength + 1];
+            FormatChecksum(UpdateChecksum(ChecksumStart, bytes.data(), bytes.size()), text);
+            manifest += "FILE=" + path + "," + std::to_string(packed) + "," + text + "\r\n";
+            paths.push_back(path);
+            contents[path] = bytes;
+        };
+        fs::create_directories(cd / PRODUCT_DATA_DIR / "Lib");
+        unsigned seed = 1;
+        for (const Product& p : products) {
+            std::string bytes = Pattern(p.size, seed++);
+            if (std::string(p.path) == "Samples\\S.WAV")
+                continue;
+            if (std::string(p.path) == "Sub\\B.DAT") {
+                // Between the small files, and one of exactly a block.
+                for (int i = 0; i < SmallFiles; ++i) {
+                    size_t size = i == 30 ? CopyBlockSize : static_cast<size_t>(i * 997 % 5000);
+                    add(SmallPath(i), 0, Pattern(size, 100 + i));
+                }
+            }
+            if (std::string(p.path) == "Sub\\C.BIN") {
+                manifest += "FILE=Sub\\C.BIN,1,";
+                char text[ChecksumTextLength + 1];
+                FormatChecksum(UpdateChecksum(ChecksumStart, bytes.data(), bytes.size()), text);
+                manifest += std::string(text) + "\r\n";
+                paths.push_back(p.path);
+                contents[p.path] = bytes;
+                continue;
+            }
+            add(p.path, 0, bytes);
+        }
+        MemoryStream text(manifest.data(), static_cast<int>(manifest.size()));
+        ASSERT_TRUE(library.Parse(text));
+    }
+
+    static std::string SmallPath(int i)
+    {
+        char name[32];
+        snprintf(name, sizeof name, "Lib\\F%02d.SML", i);
+        return name;
+    }
+    static std::string Relative(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+    std::string FileLines() const
+    {
+        std::string text;
+        for (const std::string& path : paths)
+            text += "FILE=" + path + "\r\n";
+        return text;
+    }
+
+    void ExpectLibraryInstalled()
+    {
+        std::map<std::string, std::string> found = Snapshot(install);
+        EXPECT_EQ(before.size() + 1 + paths.size(), found.size());
+        for (const std::string& path : paths)
+            EXPECT_TRUE(found[Relative(path)] == contents[path]) << path;
+        EXPECT_EQ(Pattern(5000, 99), found[PRODUCT_UNINSTALL_EXE]);
+        EXPECT_EQ(logText, FileLines() + product::MidiMappingsLogLine + "\r\n");
+    }
+
+    // At a question, every file the stage has made stands in the log
+    // already: the log is ahead of the workers.
+    void CheckTheLogIsAhead()
+    {
+        std::string log = ReadWholeFile(LogPath());
+        for (const std::string& path : paths) {
+            if (fs::exists(install / Relative(path)) && log.find("FILE=" + path + "\r\n") == std::string::npos)
+                logBehind.push_back(path);
+        }
+    }
+
+    InstallPlan library;
+    std::vector<std::string> paths;
+    std::map<std::string, std::string> contents;
+    std::vector<std::string> logBehind;
+};
+
+// The source of each small file is opened on a worker, never on the stage's
+// own thread.
+class ThreadRecordingDisk : public TestDisk {
+public:
+    std::unique_ptr<Stream> PlainFile(const Str& path) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            openedOn[path.CStr()].insert(std::this_thread::get_id());
+        }
+        return TestDisk::PlainFile(path);
+    }
+    std::map<std::string, std::set<std::thread::id>> openedOn;
+    std::mutex lock;
+};
+
+TEST_F(CopyStagePooled, PlacesTheSmallFilesOnWorkersAndSeesToThemInOrder)
+{
+    ThreadRecordingDisk recording;
+    CopyStage stage(recording, prompts, progress);
+    stage.SetWorkers(workers);
+    FileStream log(Str(dir.File("log").c_str()));
+    ASSERT_TRUE(log.OpenWrite());
+    ASSERT_TRUE(stage.CopyFiles(library, choices, Str(cd.string().c_str()), log));
+    log.Close();
+    logText = ReadWholeFile(dir.File("log"));
+    ExpectLibraryInstalled();
+    EXPECT_TRUE(prompts.asked.empty());
+    // The window named every file once, in the order of the files.
+    std::vector<std::string> named(progress.files.begin() + 1, progress.files.end());
+    EXPECT_EQ(paths, named);
+    std::set<std::thread::id> workerThreads;
+    for (int i = 0; i < SmallFiles; ++i) {
+        const std::set<std::thread::id>& on = recording.openedOn[CdPath(SmallPath(i).c_str())];
+        ASSERT_EQ(1u, on.size()) << SmallPath(i);
+        EXPECT_EQ(0u, on.count(std::this_thread::get_id())) << SmallPath(i) << " opened on the stage's thread";
+        workerThreads.insert(*on.begin());
+    }
+    EXPECT_LE(workerThreads.size(), static_cast<size_t>(workers));
+    // The files of several blocks are copied by the stage itself.
+    EXPECT_EQ(1u, recording.openedOn[CdPath("A.TXT")].count(std::this_thread::get_id()));
+}
+
+// A fault in a file a worker placed: the question the stage's own loop
+// asks about that file, in its turn, and on Retry the file copied again.
+struct PooledFaultCase {
+    const char* name;
+    int file;  // the small file struck
+    bool onInstallSide;
+    Fault fault;
+    InstallProblem problem;
+    bool retry;
+};
+
+const PooledFaultCase pooledFaultCases[] = {
+    {"ReadFailsThenRetry", 12, false, {Fault::ReadFails, 0}, InstallProblem::ErrorReading, true},
+    {"ReadFailsThenCancel", 12, false, {Fault::ReadFails, 0}, InstallProblem::ErrorReading, false},
+    {"EndsEarlyThenCancel", 40, false, {Fault::EndsEarly, 0}, InstallProblem::ErrorReading, false},
+    {"BitFlippedThenRetry", 5, false, {Fault::FlipsBit, 0}, InstallProblem::ErrorReading, true},
+    {"BitFlippedThenCancel", 59, false, {Fault::FlipsBit, 0}, InstallProblem::ErrorReading, false},
+    {"ShortWriteThenRetry", 30, true, {Fault::ShortWrite, 0}, InstallProblem::ErrorWriting, true},
+    {"ShortWriteThenCancel", 1, true, {Fault::ShortWrite, 0}, InstallProblem::ErrorWriting, false},
+};
+
+void PrintTo(const PooledFaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CopyStagePooledFaults : public CopyStagePooled, public testing::WithParamInterface<PooledFaultCase> {};
+
+TEST_P(CopyStagePooledFaults, AskInTurnThenCompleteOrUndo)
+{
+    const PooledFaultCase& c = GetParam();
+    std::string path = SmallPath(c.file);
+    disk.faults[c.onInstallSide ? InstallPath(path.c_str()) : CdPath(path.c_str())] = c.fault;
+    prompts.answers = {c.retry};
+    std::string shownAtTheQuestion;
+    prompts.onAsk = [&] {
+        shownAtTheQuestion = progress.file;
+        CheckTheLogIsAhead();
+    };
+
+    bool copied = Run(library);
+
+    ASSERT_EQ(1u, prompts.asked.size());
+    EXPECT_EQ(c.problem, prompts.asked[0].first);
+    EXPECT_EQ(c.onInstallSide ? InstallPath(path.c_str()) : CdPath(path.c_str()), prompts.asked[0].second);
+    EXPECT_EQ(path, shownAtTheQuestion);
+    EXPECT_GE(progress.shownNow, 1);
+    EXPECT_TRUE(logBehind.empty()) << testing::PrintToString(logBehind);
+    EXPECT_EQ(c.retry, copied);
+    if (c.retry)
+        ExpectLibraryInstalled();
+    else
+        ExpectUndone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyStagePooledFaults, testing::ValuesIn(pooledFaultCases),
+                         [](const testing::TestParamInfo<PooledFaultCase>& info) { return info.param.name; });
+
+// Faults in two files, the later one in the list struck on a worker that
+// may end first: the questions come in the order of the files.
+TEST_F(CopyStagePooled, AsksInTheOrderOfTheFiles)
+{
+    disk.faults[CdPath(SmallPath(50).c_str())] = {Fault::ReadFails, 0};
+    disk.faults[CdPath(SmallPath(3).c_str())] = {Fault::ReadFails, 0};
+    // A source that is missing is asked about by the stage's own loop.
+    fs::remove(MemberPath(cd.string(), SmallPath(20)));
+    prompts.answers = {true, false};
+    EXPECT_FALSE(Run(library));
+    ASSERT_EQ(2u, prompts.asked.size());
+    EXPECT_EQ(CdPath(SmallPath(3).c_str()), prompts.asked[0].second);
+    EXPECT_EQ(InstallProblem::CannotOpen, prompts.asked[1].first);
+    EXPECT_EQ(CdPath(SmallPath(20).c_str()), prompts.asked[1].second);
+    ExpectUndone();
+}
+
+// Cancel while the workers place files: no question, nothing left, and
+// nothing seen to after the file the Cancel came at.
+TEST_F(CopyStagePooled, CancelWhileWorkersRunUndoesTheStage)
+{
+    for (int file : {0, 25, SmallFiles - 1}) {
+        SCOPED_TRACE(SmallPath(file));
+        progress.cancelFile = SmallPath(file);
+        progress.cancelBlock = 1;
+        progress.pressed = false;
+        progress.files.clear();
+        EXPECT_FALSE(Run(library));
+        EXPECT_TRUE(prompts.asked.empty());
+        ExpectUndone();
+        ASSERT_FALSE(progress.files.empty());
+        EXPECT_EQ(SmallPath(file), progress.files.back());
+    }
+}
+
+// The log's write of a batch of lines does not go whole: the question
+// names the log before any file of the batch is made.
+class CopyStagePooledLogFault : public CopyStagePooled, public testing::WithParamInterface<bool> {};
+
+TEST_P(CopyStagePooledLogFault, IsAskedBeforeTheFilesOfItsLinesAreMade)
+{
+    const bool retry = GetParam();
+    // The log's writes: A.TXT's line, then the lines of the first small
+    // files, in one write.
+    logFault = {Fault::ShortWrite, 1};
+    prompts.answers = {retry};
+    bool madeBeforeTheQuestion = true;
+    prompts.onAsk = [&] { madeBeforeTheQuestion = fs::exists(install / Relative(SmallPath(0))); };
+    bool copied = Run(library);
+    ASSERT_EQ(1u, prompts.asked.size());
+    EXPECT_EQ(InstallProblem::ErrorWriting, prompts.asked[0].first);
+    EXPECT_EQ(LogPath(), prompts.asked[0].second);
+    EXPECT_FALSE(madeBeforeTheQuestion);
+    EXPECT_EQ(retry, copied);
+    if (retry)
+        ExpectLibraryInstalled();
+    else
+        ExpectUndone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CopyStagePooledLogFault, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ThenRetry" : "ThenCancel";
+                         });
+
+// Over an earlier installation of small files: each replaced one is kept
+// aside, its kept name logged before it is moved, and a Cancel at a later
+// file puts every one back.
+TEST_F(CopyStagePooled, OverAnEarlierInstallationACancelPutsBackWhatWasReplaced)
+{
+    overEarlier = true;
+    fs::create_directories(install / "Lib");
+    WriteWholeFile((install / PRODUCT_UNINSTALL_EXE).string(), "the earlier uninstaller");
+    for (int i : {2, 3, 17, 44})
+        WriteWholeFile((install / Relative(SmallPath(i))).string(), "the earlier " + SmallPath(i));
+    before = Snapshot(install);
+    disk.faults[CdPath(SmallPath(52).c_str())] = {Fault::ReadFails, 0};
+    prompts.answers = {false};
+    prompts.onAsk = [&] { CheckTheLogIsAhead(); };
+
+    EXPECT_FALSE(Run(library));
+
+    EXPECT_TRUE(Snapshot(install) == before) << testing::PrintToString(Snapshot(install));
+    EXPECT_TRUE(logBehind.empty()) << testing::PrintToString(logBehind);
+    for (int i : {2, 3, 17, 44}) {
+        std::string line = "FILE=" + SmallPath(i) + "\r\nFILE=" + SmallPath(i) + PRODUCT_KEPT_SUFFIX + "\r\n";
+        EXPECT_NE(std::string::npos, logText.find(line)) << line;
+    }
+}
+
+TEST_F(CopyStagePooled, OverAnEarlierInstallationASuccessLeavesNothingAside)
+{
+    overEarlier = true;
+    fs::create_directories(install / "Lib");
+    for (int i : {2, 3, 17, 44})
+        WriteWholeFile((install / Relative(SmallPath(i))).string(), "the earlier " + SmallPath(i));
+    ASSERT_TRUE(Run(library));
+    std::map<std::string, std::string> found = Snapshot(install);
+    for (const std::string& path : paths)
+        EXPECT_TRUE(found[Relative(path)] == contents[path]) << path;
+    for (const auto& entry : found)
+        EXPECT_EQ(std::string::npos, entry.first.find(PRODUCT_KEPT_SUFFIX)) << entry.first;
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,8 @@ public:
 private:
     std::unique_ptr<Stream> WithFault(std::unique_ptr<Stream> stream, const Str& key)
     {
+        // The stage's workers open their files at the same time.
+        std::lock_guard<std::mutex> hold(lock);
         auto found = faults.find(key.CStr());
         if (found == faults.end())
             return stream;
@@ -145,4 +148,5 @@ private:
     }
 
     std::map<std::string, bool> struck;
+    std::mutex lock;
 };

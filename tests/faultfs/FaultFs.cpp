@@ -8,8 +8,7 @@
 // Runs in the foreground until the mount goes (fusermount3 -u MOUNTPOINT),
 // it gets SIGINT, SIGTERM or SIGHUP, or the process that started it ends:
 // a test killed in the middle leaves no mount behind.
-#define FUSE_USE_VERSION 31
-#include <fuse.h>
+#include "tests/faultfs/FuseMain.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -412,19 +411,7 @@ int SetTimes(const char*, const struct timespec*, fuse_file_info*)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: %s SOURCE_DIR MOUNTPOINT [FUSE_OPTION...]\n", argv[0]);
-        return 2;
-    }
-    char real[PATH_MAX];
-    struct stat st;
-    if (realpath(argv[1], real) == nullptr || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fprintf(stderr, "%s: %s is not a directory\n", argv[0], argv[1]);
-        return 2;
-    }
-    source = real;
-    pid_t parent = getppid();
-    if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+    if (!fusemain::TakeSource(argc, argv, source))
         return 2;
 
     fuse_operations ops = {};
@@ -451,9 +438,5 @@ int main(int argc, char** argv)
     // sees it end with the mount. A held read keeps its worker thread, so
     // the others need threads of their own; libfuse 3.14 complains about
     // its own defaults for the numbers.
-    std::vector<char*> args = {argv[0], const_cast<char*>("-f"), const_cast<char*>("-o"),
-                               const_cast<char*>("max_threads=16,max_idle_threads=4")};
-    for (int i = 2; i < argc; ++i)
-        args.push_back(argv[i]);
-    return fuse_main(static_cast<int>(args.size()), args.data(), &ops, nullptr);
+    return fusemain::Run(argc, argv, ops, "max_threads=16,max_idle_threads=4");
 }
