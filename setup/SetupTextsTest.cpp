@@ -105,6 +105,13 @@ const std::map<unsigned, std::string> ExpectedTexts = {
     {57495, "Quorvex %s is installed in %s. This CD holds the older version %s: installing it replaces the newer files with older ones."},
     {57496, "\nInstall the older version anyway ?"},
     {57497, "Older version"},
+    {57500, "Quorvex Engine size"},
+    {57501, "Quorvex Editor size"},
+    {57502, "Example media files size"},
+    {57503, "Example database size"},
+    {57504, "Real time Quorvex video clip size"},
+    {57505, "MPEG Quorvex video clip size"},
+    {57506, "Quorvex Setup, by Brenlo"},
 };
 
 std::string SetupExePath()
