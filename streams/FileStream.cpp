@@ -320,7 +320,14 @@ bool ReplaceFileWith(const Str& from, const Str& to)
 
 bool RemoveFile(const Str& path)
 {
+#if defined(_WIN32)
+    // The system's call itself, as the programs' other deletions make it:
+    // the C library's remove calls DeleteFileA under Wine 8 and not under
+    // Wine 10, so that a deletion looked for there would go unseen.
+    return DeleteFileA(path.CStr()) != 0;
+#else
     return remove(path.CStr()) == 0;
+#endif
 }
 
 bool DiscardFile(const Str& path)
