@@ -29,17 +29,6 @@ void MissingFolders(const Str& installDir, const Str& relative, DynArray<Str>& m
     }
 }
 
-// Whether the product's value is there, empty or not: an empty MENU is
-// the programs folder itself, a missing one the folder the wizard offers
-// when it finds none, where an older Setup's shortcuts went.
-bool HasProductValue(const char* valueName)
-{
-    Str path = Str(PRODUCT_KEY) + valueName;
-    RegKey key = RegistryOpenPath(HKEY_LOCAL_MACHINE, path);
-    return key && RegQueryValueExA(key.Get(), RegistryValueName(path).CStr(), nullptr, nullptr, nullptr, nullptr) ==
-                      ERROR_SUCCESS;
-}
-
 }  // namespace
 
 InstallRun::InstallRun(const InstallPlan& plan, const InstallOptions& options, const Str& setupDir,
@@ -93,9 +82,13 @@ bool InstallRun::RunSteps()
     FileStream earlierLog(logPath);
     bool over = earlier.Parse(earlierLog);
     Str keptLog = logPath + PRODUCT_KEPT_SUFFIX;
+    // An empty MENU is the programs folder itself, a missing one the folder
+    // the wizard offers when it finds none, where an older Setup's
+    // shortcuts went.
+    Str menuValue = Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU;
     Str earlierMenu(PRODUCT_DEFAULT_MENU_FOLDER);
-    if (HasProductValue(PRODUCT_VALUE_MENU))
-        RegistryReadString(Str(PRODUCT_KEY) + PRODUCT_VALUE_MENU, earlierMenu, HKEY_LOCAL_MACHINE);
+    if (RegistryHasValue(menuValue, HKEY_LOCAL_MACHINE))
+        RegistryReadString(menuValue, earlierMenu, HKEY_LOCAL_MACHINE);
     if (over) {
         stage.KeepReplacedFiles();
         while (!CopyWholeFile(logPath, keptLog)) {

@@ -94,6 +94,13 @@ Str RegistryValueName(const Str& path)
     return Str(path.PtrAt(path.FindLast('/') + 1));
 }
 
+bool RegistryHasValue(const Str& path, HKEY root)
+{
+    RegKey key = RegistryOpenPath(root, path);
+    return key && RegQueryValueExA(key.Get(), RegistryValueName(path).CStr(), nullptr, nullptr, nullptr, nullptr) ==
+                      ERROR_SUCCESS;
+}
+
 void RegistryReadString(const Str& path, Str& out, HKEY root)
 {
     out = "";

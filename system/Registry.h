@@ -42,6 +42,9 @@ Str RegistryValueName(const Str& path);
 // the value does not fit the buffer with its terminator.
 void RegistryReadString(const Str& path, Str& out, HKEY root);
 
+// Whether the value at path is there, of whatever type and however empty.
+bool RegistryHasValue(const Str& path, HKEY root);
+
 // Sets the value, creating the keys along the path. False when a key cannot
 // be opened or created or the value cannot be set.
 bool RegistryWriteString(const Str& path, const Str& value, HKEY root);
